@@ -1,0 +1,4 @@
+# Cross-compiling for 32-bit Windows (x86) with Debian's MinGW-w64.
+set(CMAKE_SYSTEM_PROCESSOR x86)
+set(ROREZIDE_MINGW_TRIPLET i686-w64-mingw32)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake)
