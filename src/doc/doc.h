@@ -27,6 +27,16 @@ inline int32_t obj_num_limit(int32_t size)
     return bound < MAX_OBJ_NUM + 1 ? bound : MAX_OBJ_NUM + 1;
 }
 
+// Where a text's strings come from: a plain object of the input, whose
+// strings an encrypted document encrypts with the key of its number and
+// generation, or an object stream (compressed), whose strings are not
+// encrypted on their own.
+struct string_source {
+    int32_t num;
+    int32_t gen;
+    int32_t compressed;
+};
+
 // One indexed object. A plain entry locates the object in the file image; a
 // compressed entry (compressed = 1) holds its text inside an object-stream
 // buffer, and all its position fields are 0.

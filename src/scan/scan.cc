@@ -512,6 +512,152 @@ int32_t obj_header_skip(const unsigned char *buf, int32_t pos, int32_t limit, sp
     return cur > limit - 3 ? limit : cur + 3;
 }
 
+// ---- Values ----------------------------------------------------------------
+
+value_kind value_kind_at(const unsigned char *buf, int32_t pos, int32_t limit,
+                         const value_rule &rule)
+{
+    if (pos < 0 || pos >= limit)
+        return VALUE_NONE;
+    unsigned char c = buf[pos];
+    if (dict_opens_at(buf, pos, limit))
+        return VALUE_DICT;
+    switch (c) {
+    case '<':
+        return VALUE_HEX_STRING;
+    case '(':
+        return VALUE_STRING;
+    case '[':
+        return VALUE_ARRAY;
+    case '/':
+        return VALUE_NAME;
+    default:
+        break;
+    }
+    if (is_digit(c) || c == '+' || c == '-' || c == '.') {
+        ref_parts parts;
+        if (c != '.' && ref_at(buf, pos, limit, rule.ref, &parts) >= 0)
+            return VALUE_REF;
+        return VALUE_NUMBER;
+    }
+    if (rule.token_end(c) || c == ']' || c == ')')
+        return VALUE_NONE;
+    return VALUE_KEYWORD;
+}
+
+namespace {
+
+// The end of a bare value, or of a name's text, from `from`: the rule's
+// next delimiter. A value that starts at a delimiter (a key with no value
+// before ">>") is empty.
+int32_t bare_end(const unsigned char *buf, int32_t from, int32_t limit, const value_rule &rule)
+{
+    while (from < limit && !rule.token_end(buf[from]))
+        from++;
+    return from;
+}
+
+}  // namespace
+
+int32_t value_end(const unsigned char *buf, int32_t pos, int32_t limit, const value_rule &rule)
+{
+    switch (value_kind_at(buf, pos, limit, rule)) {
+    case VALUE_DICT: {
+        int32_t close = find_dict_close(buf, limit, pos, limit);
+        return close < 0 ? -1 : close + 2;
+    }
+    case VALUE_HEX_STRING:
+        return skip_hex_string(buf, pos, limit);
+    case VALUE_STRING:
+        return skip_literal_string(buf, pos, limit);
+    case VALUE_ARRAY:
+        return skip_array(buf, pos, limit);
+    case VALUE_NAME:
+        return bare_end(buf, pos + 1, limit, rule);
+    case VALUE_REF: {
+        ref_parts parts;
+        return ref_at(buf, pos, limit, rule.ref, &parts);
+    }
+    default:
+        return bare_end(buf, pos, limit, rule);
+    }
+}
+
+int dict_next_entry(const unsigned char *buf, int32_t *pos, int32_t end, dict_entry *entry)
+{
+    int32_t p = *pos;
+    while (p < end) {
+        unsigned char c = buf[p];
+        if (c <= 32 || c == '%') {
+            p = skip_space_comments(buf, p, end, SPACE_CONTROL);
+        } else if (c == '>') {
+            if (p + 1 >= end || buf[p + 1] == '>')
+                break;
+            p++;
+        } else if (c == '/') {
+            if (p + 1 >= end)
+                break;
+            int32_t key_end = skip_token(buf, p + 1, end);
+            if (key_end >= end)
+                break;
+            int32_t value = skip_space_comments(buf, key_end, end);
+            if (value >= end)
+                break;
+            int32_t after = value_end(buf, value, end, VALUE_IN_DICT);
+            if (after < 0)
+                after = end;
+            *entry = dict_entry{p, key_end, value, after};
+            *pos = after;
+            return 1;
+        } else {
+            p++;
+        }
+    }
+    *pos = p;
+    return 0;
+}
+
+int array_next_item(const unsigned char *buf, int32_t *pos, int32_t end, int32_t *item,
+                    int32_t *item_end)
+{
+    int32_t p = skip_space_comments(buf, *pos, end);
+    if (p >= end || buf[p] == ']') {
+        *pos = p;
+        return 0;
+    }
+    int32_t after = value_end(buf, p, end, VALUE_IN_ARRAY);
+    if (after < 0) {
+        *pos = end;
+        return 0;
+    }
+    // A byte no value starts with (a stray ')') is stepped over whole.
+    if (after == p)
+        after = p + 1;
+    *item = p;
+    *item_end = after;
+    *pos = after;
+    return 1;
+}
+
+int32_t decode_name(const unsigned char *buf, int32_t slash, int32_t name_end, unsigned char *out,
+                    int32_t out_cap)
+{
+    int32_t n = 0;
+    for (int32_t i = slash + 1; i < name_end; i++) {
+        unsigned char c = buf[i];
+        if (c == '#' && i + 2 < name_end) {
+            int hi = hex_value(buf[i + 1]);
+            int lo = hex_value(buf[i + 2]);
+            if (hi >= 0 && lo >= 0) {
+                c = static_cast<unsigned char>(hi * 16 + lo);
+                i += 2;
+            }
+        }
+        decoded_put(out, out_cap, &n, c);
+    }
+    return n;
+}
+
 // ---- Searches --------------------------------------------------------------
 
 int kw_at(const unsigned char *buf, int32_t pos, int32_t end, const char *kw)

@@ -318,6 +318,71 @@ int32_t obj_header_before(const unsigned char *buf, int32_t q, int32_t *num_star
 // limit.
 int32_t obj_header_skip(const unsigned char *buf, int32_t pos, int32_t limit, space_set set);
 
+// ---- Values ----------------------------------------------------------------
+// The values of dictionaries and arrays, stepped over whole. A value's kind
+// is told by its first bytes; where it ends, by the reader of its kind.
+
+// A reference item in an array: the R may be followed by any delimiter,
+// '(' and '[' included, as compact producers write "/Names [(a)3 0 R(b)4 0 R]".
+constexpr ref_rule REF_ITEM = {false, false, is_ref_delim};
+
+// How values are delimited where they stand: a bare value (a number, a
+// keyword, a name's text) runs to the next token delimiter; in an array a
+// ']' ends it too.
+struct value_rule {
+    ref_rule ref;
+    bool (*token_end)(unsigned char);
+};
+constexpr value_rule VALUE_IN_DICT = {REF_VALUE, is_token_delim};
+constexpr value_rule VALUE_IN_ARRAY = {REF_ITEM, is_ref_delim};
+
+enum value_kind {
+    VALUE_NONE,  // nothing readable stands there
+    VALUE_DICT,
+    VALUE_ARRAY,
+    VALUE_STRING,
+    VALUE_HEX_STRING,
+    VALUE_NAME,
+    VALUE_REF,
+    VALUE_NUMBER,
+    VALUE_KEYWORD,  // true, false, null or any other bare word
+};
+
+// The kind of the value at pos, a reference told by the rule.
+value_kind value_kind_at(const unsigned char *buf, int32_t pos, int32_t limit,
+                         const value_rule &rule);
+
+// Where the value at pos (below limit) ends. -1 when a dictionary, array or
+// string runs to the limit; a bare value may end at the limit.
+int32_t value_end(const unsigned char *buf, int32_t pos, int32_t limit, const value_rule &rule);
+
+// One entry of a dictionary: its key from the '/' and its value.
+struct dict_entry {
+    int32_t key;
+    int32_t key_end;
+    int32_t value;
+    int32_t value_end;
+};
+
+// The next entry of a dictionary's body from *pos (after its "<<") below
+// end. Comments between entries are white space; a comment between a key
+// and its value belongs to the entry. Stray bytes where a key should stand
+// are passed over. A value that runs to end ends there. 1 with the entry
+// and *pos after it; 0 at the dictionary's ">>" or the end.
+int dict_next_entry(const unsigned char *buf, int32_t *pos, int32_t end, dict_entry *entry);
+
+// The next item of an array's body from *pos (after its '[') below end:
+// 1 with the item's bounds and *pos after it; 0 at the closing ']', at the
+// end, or at an item that runs to the end.
+int array_next_item(const unsigned char *buf, int32_t *pos, int32_t end, int32_t *item,
+                    int32_t *item_end);
+
+// The bytes a name stands for: the text after its '/' up to name_end, each
+// "#xx" of two hex digits one byte. Writes at most out_cap bytes to out and
+// returns the full count.
+int32_t decode_name(const unsigned char *buf, int32_t slash, int32_t name_end, unsigned char *out,
+                    int32_t out_cap);
+
 // ---- Searches --------------------------------------------------------------
 
 // 1 when the keyword stands at pos, followed by end or a byte that is not a

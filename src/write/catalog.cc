@@ -1,49 +1,54 @@
 // What an output's new catalog carries over from the input's catalog. The
-// new catalog names only the new pages node, but three entries of the old
-// one change how the chosen pages are shown or read: the interactive form
-// (/AcroForm), from which viewers draw form fields and their default
-// appearances, the optional-content settings (/OCProperties), without which
-// content the author hid in a layer shows, and the document's language
-// (/Lang), which screen readers speak the text in. Their values are copied
-// byte for byte (but for the strings of an encrypted document, which are
-// encrypted again for the new catalog), and what they reference is written
-// with the pages.
+// new catalog names only the new pages node, but some entries of the old
+// one change how the chosen pages are shown or read: the optional-content
+// settings (/OCProperties), without which content the author hid in a
+// layer shows; the document's language (/Lang), which screen readers speak
+// the text in; how a viewer lays out and opens the pages (/PageLayout,
+// /PageMode, /ViewerPreferences); and the document's XMP metadata
+// (/Metadata). Their values are copied byte for byte (but for the strings
+// of an encrypted document, which are encrypted again for the new
+// catalog), and what they reference is written with the pages.
 #include <cstring>
 
 #include "doc/doc.h"
 #include "scan/scan.h"
 #include "write/extract.h"
 
-const char *const CARRY_KEYS[CARRY_COUNT] = {"/AcroForm", "/OCProperties", "/Lang"};
+const char *const CARRY_KEYS[CARRY_COUNT] = {"/OCProperties", "/Lang",
+                                             "/PageLayout",   "/PageMode",
+                                             "/ViewerPreferences", "/Metadata"};
 
 namespace {
 
-// Where the value at pos ends when it is one the catalog can carry under
-// key k: a reference "X G R" for every key; a dictionary or an array for
-// the form and the layers; a string or a hex string for the language. -1
-// for any other value.
+// The kinds of value each key is carried with, as bits of value_kind; a
+// reference is one only where the reference scan takes it for one too, so
+// that what it names is written.
+constexpr unsigned bit(value_kind k)
+{
+    return 1u << k;
+}
+
+const unsigned CARRY_KINDS[CARRY_COUNT] = {
+    bit(VALUE_REF) | bit(VALUE_DICT) | bit(VALUE_ARRAY),         // /OCProperties
+    bit(VALUE_REF) | bit(VALUE_STRING) | bit(VALUE_HEX_STRING),  // /Lang
+    bit(VALUE_NAME),                                             // /PageLayout
+    bit(VALUE_NAME),                                             // /PageMode
+    bit(VALUE_REF) | bit(VALUE_DICT),                            // /ViewerPreferences
+    bit(VALUE_REF),                                              // /Metadata
+};
+
+// Where the value at pos ends when it is one the catalog carries under key
+// k, else -1.
 int32_t carried_value_end(int k, const unsigned char *buf, int32_t pos, int32_t end)
 {
-    if (pos >= end)
+    value_kind kind = value_kind_at(buf, pos, end, VALUE_IN_DICT);
+    if (!(CARRY_KINDS[k] & bit(kind)))
         return -1;
-    if (is_digit(buf[pos])) {
+    if (kind == VALUE_REF) {
         ref_parts parts;
         return ref_at(buf, pos, end, REF_SCANNED, &parts);
     }
-    if (k == CARRY_LANG) {
-        if (buf[pos] == '(')
-            return skip_literal_string(buf, pos, end);
-        if (buf[pos] == '<' && !dict_opens_at(buf, pos, end))
-            return skip_hex_string(buf, pos, end);
-        return -1;
-    }
-    if (dict_opens_at(buf, pos, end)) {
-        int32_t close = find_dict_close(buf, end, pos, end);
-        return close > 0 ? close + 2 : -1;
-    }
-    if (buf[pos] == '[')
-        return skip_array(buf, pos, end);
-    return -1;
+    return value_end(buf, pos, end, VALUE_IN_DICT);
 }
 
 }  // namespace

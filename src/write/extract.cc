@@ -56,22 +56,13 @@ inline void note_ref(unsigned char *needed, int32_t *worklist, int32_t *count, i
     worklist[(*count)++] = num;
 }
 
-// Queues a seed: a chosen page or its inherited indirect resources, which
-// are written even where the page tree blocks references.
-void queue_seed(extract_ctx *ctx, int32_t num)
+// The state an object number starts every file in: the input's page tree
+// and field tree are blocked.
+unsigned char need_base(const extract_ctx *ctx, int32_t num)
 {
-    if (num < 0 || num >= ctx->table_size || ctx->needed[num] == NEED_QUEUED)
-        return;
-    if (ctx->needed[num] != NEED_NAMED)
-        ctx->worklist[ctx->wcount++] = num;
-    ctx->needed[num] = NEED_QUEUED;
-}
-
-// The state an object number starts every file in.
-unsigned char need_base(const pdf_doc *doc, int32_t num)
-{
+    const pdf_doc *doc = ctx->doc;
     bool tree = doc->tree_nodes && num <= doc->max_num && doc->tree_nodes[num] != NODE_OTHER;
-    return tree ? NEED_BLOCKED : NEED_NONE;
+    return tree || form_blocks(&ctx->form, num) ? NEED_BLOCKED : NEED_NONE;
 }
 
 // ---- Working tables --------------------------------------------------------
@@ -87,11 +78,14 @@ int ctx_alloc_tables(extract_ctx *ctx)
     ctx->chosen = static_cast<int32_t *>(std::malloc(n * sizeof(int32_t)));
     ctx->gens = static_cast<uint16_t *>(std::malloc(n * sizeof(uint16_t)));
     ctx->order = static_cast<int32_t *>(std::malloc(n * sizeof(int32_t)));
-    if (ctx->needed && ctx->worklist && ctx->offsets && ctx->chosen && ctx->gens && ctx->order) {
+    ctx->rewrite_of = static_cast<int32_t *>(std::malloc(n * sizeof(int32_t)));
+    if (ctx->needed && ctx->worklist && ctx->offsets && ctx->chosen && ctx->gens && ctx->order &&
+        ctx->rewrite_of) {
         for (int32_t i = 0; i < ctx->table_size; i++) {
-            ctx->needed[i] = need_base(ctx->doc, i);
+            ctx->needed[i] = need_base(ctx, i);
             ctx->offsets[i] = -1;
             ctx->chosen[i] = -1;
+            ctx->rewrite_of[i] = -1;
         }
         return 0;
     }
@@ -101,6 +95,8 @@ int ctx_alloc_tables(extract_ctx *ctx)
     std::free(ctx->chosen);
     std::free(ctx->gens);
     std::free(ctx->order);
+    std::free(ctx->rewrite_of);
+    ctx->rewrite_of = nullptr;
     ctx->needed = nullptr;
     ctx->worklist = nullptr;
     ctx->offsets = nullptr;
@@ -118,7 +114,7 @@ void ctx_reset_tables(extract_ctx *ctx)
 {
     for (int32_t w = 0; w < ctx->wcount; w++) {
         int32_t num = ctx->worklist[w];
-        ctx->needed[num] = need_base(ctx->doc, num);
+        ctx->needed[num] = need_base(ctx, num);
         ctx->offsets[num] = -1;
         ctx->chosen[num] = -1;
     }
@@ -126,6 +122,15 @@ void ctx_reset_tables(extract_ctx *ctx)
     ctx->offsets[ctx->table_size - 1] = -1;
     ctx->wcount = 0;
     ctx->copies = 0;
+    ctx->new_objects = 0;
+    for (int32_t k = 0; k < ctx->rewrites.count; k++)
+        if (ctx->rewrites.items[k].num >= 0)
+            ctx->rewrite_of[ctx->rewrites.items[k].num] = -1;
+    ctx->rewrites.count = 0;
+    ctx->rewrites.text.len = 0;
+    ctx->rewrites.text.lost = 0;
+    form_reset(ctx);
+    nav_reset(ctx);
 }
 
 // ---- Reference closure -----------------------------------------------------
@@ -203,9 +208,18 @@ int ref_cache_record(extract_ctx *ctx, int32_t idx, text_range r)
     return 0;
 }
 
-// Queues what index entry idx references.
+// Queues what index entry idx references: for an object the file writes
+// anew, what its new text references, never what a cached list of the
+// input's text holds.
 void closure_visit(extract_ctx *ctx, int32_t idx)
 {
+    int32_t rewrite = ctx->rewrite_of[ctx->doc->objs.items[idx].num];
+    if (rewrite >= 0) {
+        const rewrite_entry &w = ctx->rewrites.items[rewrite];
+        scan_refs(ctx->rewrites.text.data + w.off, w.len, ctx->doc->max_num, ctx->needed,
+                  ctx->worklist, &ctx->wcount);
+        return;
+    }
     text_range r = closure_bytes(ctx->doc, ctx->doc->objs.items[idx]);
     ref_cache *c = &ctx->refs;
     if (!ctx->use_cache || c->off) {
@@ -310,9 +324,9 @@ int seed_pages(extract_ctx *ctx, const int *pages, int count)
         } else {
             if (ctx->copies == COPY_LIMIT)
                 return ASSEMBLY_TOO_LARGE;
-            if (!array_grow(&ctx->copy_offsets, ctx->copies, &ctx->copy_cap, 64))
+            if (!array_grow(&ctx->tail_offsets, ctx->copies, &ctx->tail_cap, 64))
                 return ASSEMBLY_NO_MEMORY;
-            ctx->copy_offsets[ctx->copies] = -1;
+            ctx->tail_offsets[ctx->copies] = -1;
             ctx->kids[k] = ctx->table_size + ctx->copies++;
         }
         queue_seed(ctx, pe.num);
@@ -459,6 +473,13 @@ void write_copied_object(extract_ctx *ctx, const obj_entry &e)
     }
 }
 
+// An object written with a text of its own in place of its input bytes.
+void write_rewritten_object(extract_ctx *ctx, const rewrite_entry &w, int32_t gen)
+{
+    out_recrypted(ctx, &ctx->out, ctx->rewrites.text.data + w.off, w.len, w.src, w.num, gen);
+    out_text(&ctx->out, "\nendobj\n");
+}
+
 // Whether assembly can go on: the buffer must still hold everything
 // appended, and the next position must fit the 32-bit offsets.
 int assembly_check(const extract_ctx *ctx)
@@ -512,8 +533,11 @@ int write_objects(extract_ctx *ctx)
         buf_int(&ctx->out, gen);
         out_text(&ctx->out, " obj\n");
         int32_t page = ctx->chosen[e.num];
+        int32_t rewrite = ctx->rewrite_of[e.num];
         if (page >= 0)
             write_chosen_page(ctx, e, doc->pages.items[page], e.num, gen);
+        else if (rewrite >= 0)
+            write_rewritten_object(ctx, ctx->rewrites.items[rewrite], gen);
         else
             write_copied_object(ctx, e);
     }
@@ -537,14 +561,16 @@ int write_catalog_and_pages(extract_ctx *ctx, int count)
     string_keys keys{};
     if (doc->catalog_idx >= 0 && doc->catalog_idx < doc->objs.count)
         keys = string_keys_for(doc, entry_source(doc->objs.items[doc->catalog_idx]), catalog, 0);
+    form_catalog_entry(ctx, out, catalog);
     for (int k = 0; k < CARRY_COUNT; k++) {
-        if (!ctx->carry.value[k])
+        if (!ctx->carry.value[k] || (k == CARRY_PAGEMODE && !nav_page_mode_applies(ctx)))
             continue;
         out_text(out, " ");
         out_text(out, CARRY_KEYS[k]);
         out_text(out, " ");
         recrypt_append(out, ctx->carry.value[k], ctx->carry.len[k], &keys);
     }
+    nav_catalog_entries(ctx, out);
     out_text(out, " >>\nendobj\n");
 
     state = mark_object(ctx, pages_num);
@@ -580,7 +606,7 @@ int write_page_copies(extract_ctx *ctx, const int *pages, int count)
         int state = assembly_check(ctx);
         if (state != ASSEMBLY_OK)
             return state;
-        ctx->copy_offsets[num - ctx->table_size] = static_cast<int32_t>(out->len);
+        ctx->tail_offsets[num - ctx->table_size] = static_cast<int32_t>(out->len);
         buf_int(out, num);
         out_text(out, " 0 obj\n");
         int32_t page_num = doc->pages.items[pages[k] - 1].num;
@@ -627,8 +653,8 @@ void order_listed(extract_ctx *ctx)
     ctx->order_count = n;
 }
 
-// The k-th listed number: ctx->order holds the first ones, the copies
-// follow from table_size on.
+// The k-th listed number: ctx->order holds the first ones, the copies and
+// the new objects follow from table_size on.
 int32_t listed_num(const extract_ctx *ctx, int32_t k)
 {
     return k < ctx->order_count ? ctx->order[k] : ctx->table_size + (k - ctx->order_count);
@@ -638,7 +664,7 @@ void write_xref_entry(extract_ctx *ctx, int32_t num)
 {
     char line[32];
     if (num >= ctx->table_size)
-        format_xref_entry(line, ctx->copy_offsets[num - ctx->table_size], 0);
+        format_xref_entry(line, ctx->tail_offsets[num - ctx->table_size], 0);
     else if (ctx->offsets[num] >= 0)
         format_xref_entry(line, ctx->offsets[num], num <= ctx->doc->max_num ? ctx->gens[num] : 0);
     else
@@ -655,7 +681,7 @@ void write_xref(extract_ctx *ctx)
 {
     out_buf *out = &ctx->out;
     order_listed(ctx);
-    int32_t listed = ctx->order_count + ctx->copies;
+    int32_t listed = ctx->order_count + ctx->copies + ctx->new_objects;
     out_text(out, "xref\n");
     // The run holding the head: 0 and the numbers that follow it directly.
     int32_t k = 0;
@@ -716,7 +742,7 @@ int write_xref_and_trailer(extract_ctx *ctx)
     if (state != ASSEMBLY_OK)
         return state;
     int32_t xref = static_cast<int32_t>(out->len);
-    int32_t size = ctx->table_size + ctx->copies;
+    int32_t size = ctx->table_size + ctx->copies + ctx->new_objects;
     write_xref(ctx);
     out_text(out, "trailer\n<< /Size ");
     buf_int(out, size);
@@ -752,12 +778,60 @@ int assemble(extract_ctx *ctx, const int *pages, int count)
         state = write_catalog_and_pages(ctx, count);
     if (state == ASSEMBLY_OK)
         state = write_page_copies(ctx, pages, count);
+    if (state == ASSEMBLY_OK && nav_write_objects(ctx, pages, count) < 0)
+        state = assembly_check(ctx);
     if (state == ASSEMBLY_OK)
         state = write_xref_and_trailer(ctx);
     return state;
 }
 
 }  // namespace
+
+void queue_seed(extract_ctx *ctx, int32_t num)
+{
+    if (num < 0 || num >= ctx->table_size || ctx->needed[num] == NEED_QUEUED)
+        return;
+    if (ctx->needed[num] != NEED_NAMED)
+        ctx->worklist[ctx->wcount++] = num;
+    ctx->needed[num] = NEED_QUEUED;
+}
+
+void out_ref(extract_ctx *ctx, out_buf *out, int32_t num)
+{
+    buf_int(out, num);
+    out_text(out, " ");
+    buf_int(out, num <= ctx->doc->max_num ? doc_written_gen(ctx->doc, num) : 0);
+    out_text(out, " R");
+}
+
+int32_t number_new_objects(extract_ctx *ctx, int32_t n)
+{
+    int32_t first = ctx->table_size + ctx->copies + ctx->new_objects;
+    for (int32_t k = 0; k < n; k++) {
+        int32_t at = ctx->copies + ctx->new_objects;
+        if (!array_grow(&ctx->tail_offsets, at, &ctx->tail_cap, 64))
+            return -1;
+        ctx->tail_offsets[at] = -1;
+        ctx->new_objects++;
+    }
+    return first;
+}
+
+int mark_tail_object(extract_ctx *ctx, int32_t num)
+{
+    int32_t k = num - ctx->table_size;
+    if (k < 0 || k >= ctx->copies + ctx->new_objects || assembly_check(ctx) != ASSEMBLY_OK)
+        return -1;
+    ctx->tail_offsets[k] = static_cast<int32_t>(ctx->out.len);
+    return 0;
+}
+
+void out_recrypted(extract_ctx *ctx, out_buf *out, const unsigned char *text, int32_t len,
+                   const string_source &src, int32_t to_num, int32_t to_gen)
+{
+    string_keys keys = string_keys_for(ctx->doc, src, to_num, to_gen);
+    recrypt_append(out, text, len, &keys);
+}
 
 void scan_refs(const unsigned char *text, int32_t length, int32_t max_num,
                unsigned char *needed, int32_t *worklist, int32_t *count)
@@ -777,6 +851,7 @@ void extract_ctx_init(extract_ctx *ctx, const pdf_doc *doc, int use_cache)
     ctx->use_cache = use_cache;
     ctx->pos_limit = OUTPUT_POS_LIMIT;
     catalog_carry_find(doc, &ctx->carry);
+    form_state_init(&ctx->form, doc);
     // The document information is carried when the load found its object.
     bool info = doc->info_num > 0 && doc->info_num <= doc->max_num && doc_find(doc, doc->info_num) >= 0;
     ctx->info_num = info ? doc->info_num : -1;
@@ -798,6 +873,8 @@ int extract_pages_with(extract_ctx *ctx, const int *pages, int count, const char
     }
     ctx_reset_tables(ctx);
     int state = seed_pages(ctx, pages, count);
+    if (state == ASSEMBLY_OK && (form_plan(ctx, count) < 0 || nav_plan(ctx, count) < 0))
+        state = ASSEMBLY_NO_MEMORY;
     if (state == ASSEMBLY_OK)
         state = closure_run(ctx) ? assemble(ctx, pages, count) : ASSEMBLY_TOO_LARGE;
     if (state == ASSEMBLY_REFUSED)
@@ -822,7 +899,12 @@ void extract_ctx_free(extract_ctx *ctx)
     std::free(ctx->gens);
     std::free(ctx->order);
     std::free(ctx->kids);
-    std::free(ctx->copy_offsets);
+    std::free(ctx->tail_offsets);
+    std::free(ctx->rewrite_of);
+    std::free(ctx->rewrites.items);
+    buf_release(&ctx->rewrites.text);
+    form_state_free(&ctx->form);
+    nav_state_free(&ctx->nav);
     std::free(ctx->refs.first);
     std::free(ctx->refs.count);
     std::free(ctx->refs.nums);

@@ -9,22 +9,15 @@
 #include <cstdint>
 
 #include "crypt/objcrypt.h"
+#include "doc/doc.h"
+#include "doc/form.h"
+#include "doc/nav.h"
 #include "write/buf.h"
 #include "write/write.h"
 
 struct page_entry;
 
 // ---- Strings that change object (reencrypt.cc) ------------------------------
-
-// Where a text's strings come from: a plain object of the input, whose
-// strings an encrypted document encrypts with the key of its number and
-// generation, or an object stream (compressed), whose strings are not
-// encrypted on their own.
-struct string_source {
-    int32_t num;
-    int32_t gen;
-    int32_t compressed;
-};
 
 // How the strings of a text change on the way out. While active is 0 the
 // text is copied unchanged: the document's strings are not encrypted, or
@@ -66,17 +59,28 @@ unsigned char *rebuild_page_dict(out_buf *buf, const unsigned char *text, int32_
                                  const string_keys *resources_keys = nullptr);
 
 // What an output's new catalog carries over from the input's catalog, byte
-// for byte: the values of /AcroForm and /OCProperties when they are a
-// reference, a dictionary or an array, and of /Lang when it is a string, a
-// hex string or a reference. A null value is absent.
-enum { CARRY_ACROFORM, CARRY_OCPROPERTIES, CARRY_LANG, CARRY_COUNT };
+// for byte: the values of /OCProperties when it is a reference, a
+// dictionary or an array; of /Lang when it is a string, a hex string or a
+// reference; of /PageLayout and /PageMode when they are names; of
+// /ViewerPreferences when it is a dictionary or a reference; of /Metadata
+// when it is a reference. A null value is absent. The form (/AcroForm) is
+// narrowed to the pages of each file (form.cc), and the navigation is
+// written anew (nav.cc).
+enum {
+    CARRY_OCPROPERTIES,
+    CARRY_LANG,
+    CARRY_PAGELAYOUT,
+    CARRY_PAGEMODE,
+    CARRY_VIEWERPREFERENCES,
+    CARRY_METADATA,
+    CARRY_COUNT
+};
 struct catalog_carry {
     const unsigned char *value[CARRY_COUNT];
     int32_t len[CARRY_COUNT];
 };
 
-// The key each carried value stands under: "/AcroForm", "/OCProperties",
-// "/Lang".
+// The key each carried value stands under: "/OCProperties", "/Lang", ...
 extern const char *const CARRY_KEYS[CARRY_COUNT];
 
 // Finds the carried values in the catalog the load chose (none when the
@@ -127,6 +131,69 @@ struct ref_cache {
     int32_t off;  // 1 once memory ran out: entries are then scanned directly
 };
 
+// Texts a file writes in place of an input object's bytes (a form narrowed
+// to the fields kept, a field without the kids left out): the closure scans
+// them instead of the input's object, and the object is written with them.
+// Their strings come from src and are made the strings of the object they
+// are written as.
+struct rewrite_entry {
+    int32_t num;  // the object written with the text, or -1 for text of the new catalog
+    uint64_t off;  // in rewrite_set::text
+    int32_t len;
+    string_source src;
+};
+
+struct rewrite_set {
+    rewrite_entry *items;
+    int32_t count;
+    int32_t cap;
+    out_buf text;
+};
+
+// What the form writer keeps for the files of one call: the form as read,
+// and the fields kept for the current file.
+struct form_state {
+    doc_form form;
+    val_reader rd;  // the reads of every file of the call spend its allowance
+    int32_t *kept;  // the objects kept for the current file, marked in form.tree
+    int32_t kept_count;
+    int32_t kept_cap;
+    int32_t catalog_text;  // index in rewrites of a direct /AcroForm narrowed, or -1
+    int32_t in_catalog;    // the new catalog names the form
+};
+
+// What the navigation writer keeps for the files of one call: the
+// navigation as read, and what the current file writes of it.
+struct nav_state {
+    doc_nav nav;
+    int32_t read;  // nav was read (on the first file)
+    // Outline items kept, ascending (document order), with a per-item mark
+    // and position, and per kept item its links in the new tree.
+    unsigned char *item_kept;
+    int32_t *item_pos;
+    int32_t *kept;
+    int32_t kept_count;
+    int32_t kept_cap;
+    int32_t *links;  // NAV_LINKS ints per kept item
+    int32_t links_cap;
+    int32_t top_visible;
+    // Named destinations kept, ascending (key order), then split by form.
+    int32_t *names;
+    int32_t name_count;
+    int32_t name_cap;
+    int32_t dict_count;  // kept names from the /Dests dictionary
+    // Numbers of the new objects, -1 where absent.
+    int32_t outline_num;
+    int32_t dests_num;
+    int32_t tree_num;    // the root of the name tree; its other nodes follow
+    int32_t tree_nodes;
+    int32_t labels_num;
+    int32_t open_page;   // the page the open action leads to, or -1
+};
+
+// Ints per kept outline item in nav_state::links.
+constexpr int NAV_LINKS = 6;
+
 // What the files written from one loaded document share: the working
 // tables indexed by object number, the reference lists (a series keeps
 // them; a single file scans the objects it copies directly) and the output
@@ -151,15 +218,90 @@ struct extract_ctx {
     int32_t *kids;
     int32_t kids_cap;
     int32_t copies;         // page copies in the current file
-    int32_t *copy_offsets;  // output position of each copy
-    int32_t copy_cap;
+    // Output position of each object numbered from table_size on: the page
+    // copies, then the new objects of the navigation.
+    int32_t *tail_offsets;
+    int32_t tail_cap;
+    int32_t new_objects;  // new objects of the current file, after the copies
     int32_t use_cache;
     ref_cache refs;
     out_buf out;
     uint64_t pos_limit;  // OUTPUT_POS_LIMIT
     catalog_carry carry;
     int32_t info_num;  // the input's document information, carried; else -1
+    rewrite_set rewrites;
+    int32_t *rewrite_of;  // per object number: index in rewrites, or -1
+    form_state form;
+    nav_state nav;
 };
+
+// ---- Forms (form.cc) ----------------------------------------------------------
+
+// Reads the input's form for the files of a context.
+void form_state_init(form_state *fs, const pdf_doc *doc);
+void form_state_free(form_state *fs);
+
+// Whether object num belongs to the input's field tree: like the page
+// tree, it is written only when a file keeps it.
+bool form_blocks(const form_state *fs, int32_t num);
+
+// Keeps the fields whose widgets sit on the current file's chosen pages:
+// queues them, and adds the narrowed form and the fields that lose kids to
+// the rewrites. Returns 0, or -1 when memory ran out.
+int form_plan(extract_ctx *ctx, int count);
+
+// Undoes form_plan's marks.
+void form_reset(extract_ctx *ctx);
+
+// Appends the new catalog's /AcroForm entry, when the file keeps a field.
+void form_catalog_entry(extract_ctx *ctx, out_buf *out, int32_t catalog_num);
+
+// ---- Navigation (nav.cc) -----------------------------------------------------
+
+void nav_state_free(nav_state *ns);
+
+// Chooses what the current file carries of the navigation (the outline
+// items leading to its pages and their ancestors, the named destinations
+// leading to them, its page labels, the open action), numbers the new
+// objects from ctx->table_size + ctx->copies on and queues what their
+// copied text references. Returns 0, or -1 when memory ran out.
+int nav_plan(extract_ctx *ctx, int count);
+
+// Undoes nav_plan's marks.
+void nav_reset(extract_ctx *ctx);
+
+// Whether the input's /PageMode, carried, still applies to the current file.
+bool nav_page_mode_applies(const extract_ctx *ctx);
+
+// Appends the new catalog's navigation entries: /Outlines, /Dests, /Names,
+// /PageLabels and /OpenAction.
+void nav_catalog_entries(extract_ctx *ctx, out_buf *out);
+
+// Writes the new objects of the navigation. Returns 0, or -1 when assembly must stop (the buffer lost
+// memory or passed the position limit).
+int nav_write_objects(extract_ctx *ctx, const int *pages, int count);
+
+// ---- Shared by the writer's parts (extract.cc) ----------------------------------
+
+// Queues a seed: written even where the page tree or the form blocks it.
+void queue_seed(extract_ctx *ctx, int32_t num);
+
+// Appends "N G R" for object num of the input, with the generation it is
+// written with.
+void out_ref(extract_ctx *ctx, out_buf *out, int32_t num);
+
+// Numbers n new objects after the current file's copies and those numbered
+// before. Returns the first number, or -1 without memory.
+int32_t number_new_objects(extract_ctx *ctx, int32_t n);
+
+// Records the current output position as the start of a new object
+// numbered from table_size on. 0, or -1 when assembly must stop.
+int mark_tail_object(extract_ctx *ctx, int32_t num);
+
+// Appends text, whose strings come from src, as text of object to_num
+// (generation 0 for a new object).
+void out_recrypted(extract_ctx *ctx, out_buf *out, const unsigned char *text, int32_t len,
+                   const string_source &src, int32_t to_num, int32_t to_gen);
 
 void extract_ctx_init(extract_ctx *ctx, const pdf_doc *doc, int use_cache);
 // doc_extract_pages through a shared context.

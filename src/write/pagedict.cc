@@ -14,32 +14,6 @@ namespace {
 // The own keys that stop an inherited attribute from being added.
 enum own_key { OWN_MEDIA_BOX = 1, OWN_CROP_BOX = 2, OWN_ROTATE = 4, OWN_RESOURCES = 8 };
 
-// Where the value starting at pos ends, by its first byte; a value that
-// runs to the end of the dictionary ends there.
-int32_t value_end(const unsigned char *text, int32_t pos, int32_t end)
-{
-    unsigned char c = text[pos];
-    int32_t after = -1;
-    if (dict_opens_at(text, pos, end)) {
-        int32_t close = find_dict_close(text, end, pos, end);
-        after = close < 0 ? -1 : close + 2;
-    } else if (c == '<') {
-        after = skip_hex_string(text, pos, end);
-    } else if (c == '(') {
-        after = skip_literal_string(text, pos, end);
-    } else if (c == '[') {
-        after = skip_array(text, pos, end);
-    } else if (c == '/') {
-        return skip_token(text, pos + 1, end);
-    } else {
-        ref_parts parts;
-        if (is_digit(c) || c == '+' || c == '-')
-            after = ref_at(text, pos, end, REF_VALUE, &parts);
-        return after >= 0 ? after : skip_token(text, pos, end);
-    }
-    return after < 0 ? end : after;
-}
-
 bool key_is(const unsigned char *key, int32_t len, const char *name)
 {
     return static_cast<size_t>(len) == std::strlen(name) &&
@@ -86,35 +60,14 @@ int copy_own_entries(out_buf *buf, const unsigned char *text, int32_t pos, int32
                      const string_keys *keys)
 {
     int own = 0;
-    while (pos < end) {
-        unsigned char c = text[pos];
-        if (c <= 32 || c == '%') {
-            pos = skip_space_comments(text, pos, end, SPACE_CONTROL);
-        } else if (c == '>') {
-            if (pos + 1 >= end || text[pos + 1] == '>')
-                break;
-            pos++;
-        } else if (c == '/') {
-            if (pos + 1 >= end)
-                break;
-            int32_t key_end = skip_token(text, pos + 1, end);
-            if (key_end >= end)
-                break;
-            int32_t value = skip_space_comments(text, key_end, end);
-            if (value >= end)
-                break;
-            int32_t after = value_end(text, value, end);
-            int32_t key_len = key_end - pos;
-            if (!key_is(text + pos, key_len, "/Parent")) {
-                own |= own_key_flag(text + pos, key_len);
-                recrypt_append(buf, text + pos, after - pos, keys);
-                buf_text(buf, " ");
-            }
-            pos = after;
-        } else {
-            // Stray bytes where a key should stand are dropped.
-            pos++;
-        }
+    dict_entry entry;
+    while (dict_next_entry(text, &pos, end, &entry)) {
+        int32_t key_len = entry.key_end - entry.key;
+        if (key_is(text + entry.key, key_len, "/Parent"))
+            continue;
+        own |= own_key_flag(text + entry.key, key_len);
+        recrypt_append(buf, text + entry.key, entry.value_end - entry.key, keys);
+        buf_text(buf, " ");
     }
     return own;
 }

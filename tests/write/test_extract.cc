@@ -270,35 +270,38 @@ TEST(ExtractPages, ObjectsKeepTheGenerationsTheirHeadersState)
     EXPECT_EQ(object_text(out, 6).compare(0, 8, "6 0 obj\n"), 0);
 }
 
-TEST(ExtractPages, TheNewCatalogCarriesFormsAndLayers)
+TEST(ExtractPages, TheNewCatalogCarriesLayersAndViewerSettings)
 {
     struct carry_case {
         std::string catalog_entries;
         std::string carried;
+        bool copies;  // objects 8, 9 and 12 are written
     } cases[] = {
-        {"/AcroForm << /Fields [7 0 R] /DA (/Helv 0 Tf >>) >> /OCProperties 8 0 R",
-         " /AcroForm << /Fields [7 0 R] /DA (/Helv 0 Tf >>) >> /OCProperties 8 0 R"},
-        {"/OCProperties\n[8 0 R (]) [9 0 R]] /AcroForm 7 0 R",
-         " /AcroForm 7 0 R /OCProperties [8 0 R (]) [9 0 R]]"},
-        // Keys of nested dictionaries and values of other kinds stay behind.
-        {"/Names << /AcroForm 7 0 R >> /OCProperties /None", ""},
-        {"", ""},
+        {"/OCProperties 8 0 R /PageLayout /TwoColumnLeft /ViewerPreferences << /FitWindow true >>",
+         " /OCProperties 8 0 R /PageLayout /TwoColumnLeft /ViewerPreferences << /FitWindow true >>",
+         true},
+        {"/Metadata 12 0 R /OCProperties\n[8 0 R (]) [9 0 R]] /PageMode /FullScreen",
+         " /OCProperties [8 0 R (]) [9 0 R]] /PageMode /FullScreen /Metadata 12 0 R", true},
+        // Attachments are not carried, an outline only where there is one;
+        // keys of nested dictionaries and values of other kinds stay behind.
+        {"/PageMode /UseAttachments /Names << /OCProperties 8 0 R >> /PageLayout (x)", "", false},
+        {"/PageMode /UseOutlines /Metadata << >> /ViewerPreferences [8 0 R]", "", false},
+        {"", "", false},
     };
     for (const carry_case &c : cases) {
         pdf_builder b;
         b.obj(1, "<< /Type /Catalog /Pages 2 0 R " + c.catalog_entries + " >>");
         b.obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
         b.obj(3, "<< /Type /Page /Parent 2 0 R >>");
-        b.obj(7, "<< /Fields [] >>");
         b.obj(8, "<< /OCGs [9 0 R] >>");
         b.obj(9, "<< /Type /OCG /Name (Layer) >>");
+        b.stream(12, "<< /Type /Metadata /Subtype /XML >>", "<x:xmpmeta/>");
         loaded in(b.finish("/Root 1 0 R"));
         ASSERT_EQ(in.rc, 0);
         std::string out = in.extract({1});
-        EXPECT_EQ(object_text(out, 10),
-                  "10 0 obj\n<< /Type /Catalog /Pages 11 0 R" + c.carried + " >>\nendobj\n");
-        for (int num : {7, 8, 9})
-            EXPECT_EQ(object_text(out, num).empty(), c.carried.empty()) << num;
+        EXPECT_EQ(object_text(out, 13),
+                  "13 0 obj\n<< /Type /Catalog /Pages 14 0 R" + c.carried + " >>\nendobj\n");
+        EXPECT_EQ(!object_text(out, 8).empty(), c.copies) << c.catalog_entries;
     }
 }
 
@@ -346,19 +349,27 @@ TEST(ExtractPages, ACarriedArrayEndsOutsideTheDictionariesItHolds)
     // A bracket inside a dictionary of the array does not end it; an array
     // whose dictionary never closes is not carried, since half of it would
     // leave the new catalog open.
-    pdf_builder b;
-    b.obj(1, "<< /Type /Catalog /Pages 2 0 R /AcroForm [<< /A ] >> 7 0 R] "
-             "/OCProperties [<< /B (])> > 8 0 R] >>");
-    b.obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    b.obj(3, "<< /Type /Page /Parent 2 0 R >>");
-    b.obj(7, "<< /Fields [] >>");
-    b.obj(8, "<< /OCGs [] >>");
-    loaded in(b.finish("/Root 1 0 R"));
-    ASSERT_EQ(in.rc, 0);
-    std::string out = in.extract({1});
-    EXPECT_EQ(object_text(out, 9),
-              "9 0 obj\n<< /Type /Catalog /Pages 10 0 R /AcroForm [<< /A ] >> 7 0 R] >>\nendobj\n");
-    EXPECT_TRUE(object_text(out, 8).empty());
+    struct array_case {
+        std::string value;
+        std::string carried;
+    } cases[] = {
+        {"[<< /A ] >> 7 0 R]", " /OCProperties [<< /A ] >> 7 0 R]"},
+        {"[<< /B (])> > 8 0 R]", ""},
+    };
+    for (const array_case &c : cases) {
+        pdf_builder b;
+        b.obj(1, "<< /Type /Catalog /Pages 2 0 R /OCProperties " + c.value + " >>");
+        b.obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+        b.obj(3, "<< /Type /Page /Parent 2 0 R >>");
+        b.obj(7, "<< /OCGs [] >>");
+        b.obj(8, "<< /OCGs [] >>");
+        loaded in(b.finish("/Root 1 0 R"));
+        ASSERT_EQ(in.rc, 0);
+        std::string out = in.extract({1});
+        EXPECT_EQ(object_text(out, 9),
+                  "9 0 obj\n<< /Type /Catalog /Pages 10 0 R" + c.carried + " >>\nendobj\n");
+        EXPECT_TRUE(object_text(out, 8).empty());
+    }
 }
 
 TEST(ExtractPages, HeaderSeparatorsMayBeAnyCWhiteSpace)
