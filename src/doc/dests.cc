@@ -77,10 +77,10 @@ void add_name(val_reader *rd, doc_nav *nav, const pdf_val &key, int is_name, con
 }
 
 // The catalog's /Dests dictionary: each key a name.
-void read_dests_dict(val_reader *rd, doc_nav *nav, const pdf_val &catalog)
+void read_dests_dict(val_reader *rd, doc_nav *nav, const pdf_val &entry)
 {
     pdf_val dests;
-    if (!val_dict_lookup(rd, catalog, "Dests", &dests) || dests.kind != VALUE_DICT)
+    if (!val_resolve(rd, entry, &dests) || dests.kind != VALUE_DICT)
         return;
     int32_t cursor = 0;
     pdf_val key;
@@ -90,12 +90,12 @@ void read_dests_dict(val_reader *rd, doc_nav *nav, const pdf_val &catalog)
 }
 
 // The /Dests name tree under the catalog's /Names: each key a string.
-void read_dests_tree(val_reader *rd, doc_nav *nav, const pdf_val &catalog, unsigned char *seen,
+void read_dests_tree(val_reader *rd, doc_nav *nav, const pdf_val &entry, unsigned char *seen,
                      unsigned char seen_bit)
 {
     pdf_val names;
     pdf_val root;
-    if (!val_dict_lookup(rd, catalog, "Names", &names) || !val_dict_get(rd, names, "Dests", &root))
+    if (!val_resolve(rd, entry, &names) || !val_dict_get(rd, names, "Dests", &root))
         return;
     tree_walk walk;
     tree_walk_begin(rd, &walk, root, "Names", seen, seen_bit);
@@ -212,11 +212,11 @@ const nav_name *nav_find_name(const doc_nav *nav, const unsigned char *key, int3
     return nullptr;
 }
 
-void nav_read_names(val_reader *rd, doc_nav *nav, const pdf_val &catalog, unsigned char *seen,
-                    unsigned char seen_bit)
+void nav_read_names(val_reader *rd, doc_nav *nav, const pdf_val &dests, const pdf_val &names,
+                    unsigned char *seen, unsigned char seen_bit)
 {
-    read_dests_dict(rd, nav, catalog);
-    read_dests_tree(rd, nav, catalog, seen, seen_bit);
+    read_dests_dict(rd, nav, dests);
+    read_dests_tree(rd, nav, names, seen, seen_bit);
     if (nav->pool.lost) {
         nav->name_count = 0;
         return;

@@ -94,12 +94,13 @@ void form_read(const pdf_doc *doc, doc_form *form)
     form->present = 1;
     if (v.kind == VALUE_REF)
         form->acroform_num = v.ref_num;
-    pdf_val items;
-    if (val_dict_get(&rd, form->acroform, "Fields", &items))
-        read_items(&rd, items, &form->fields);
-    if (val_dict_get(&rd, form->acroform, "CO", &items))
-        read_items(&rd, items, &form->co);
+    const char *const keys[] = {"Fields", "CO"};
+    pdf_val items[2];
+    val_dict_pick(&rd, form->acroform, keys, 2, items);
+    read_items(&rd, items[0], &form->fields);
+    read_items(&rd, items[1], &form->co);
     mark_tree(&rd, form);
+    form->work = val_reader_begin(doc).allowance - rd.allowance;
 }
 
 void form_free(doc_form *form)

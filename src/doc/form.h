@@ -42,6 +42,7 @@ struct doc_form {
     // form_node values are the writer's to use.
     unsigned char *tree;
     int32_t tree_size;  // max_num + 1
+    int64_t work;       // bytes the reading examined
 };
 
 // Field trees nest a few levels; a /Parent chain is followed this far at

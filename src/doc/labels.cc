@@ -21,13 +21,16 @@ void add_range(val_reader *rd, doc_nav *nav, const pdf_val &key, const pdf_val &
     label_range r{};
     r.start = start;
     r.first = 1;
+    const char *const keys[] = {"St", "S", "P"};
+    pdf_val found[3];
+    val_dict_pick(rd, dict, keys, 3, found);
     pdf_val v;
     int32_t st = 0;
-    if (val_dict_lookup(rd, dict, "St", &v) && val_int(v, &st) && st >= 1)
+    if (val_resolve(rd, found[0], &v) && val_int(v, &st) && st >= 1)
         r.first = st;
-    if (val_dict_lookup(rd, dict, "S", &v) && v.kind == VALUE_NAME)
+    if (val_resolve(rd, found[1], &v) && v.kind == VALUE_NAME)
         r.style = v;
-    if (val_dict_lookup(rd, dict, "P", &v) && (v.kind == VALUE_STRING || v.kind == VALUE_HEX_STRING))
+    if (val_resolve(rd, found[2], &v) && (v.kind == VALUE_STRING || v.kind == VALUE_HEX_STRING))
         r.prefix = v;
     if (!array_grow(&nav->labels, nav->label_count, &nav->label_cap, 16))
         return;
@@ -50,13 +53,11 @@ void sort_ranges(doc_nav *nav)
 
 }  // namespace
 
-void nav_read_labels(val_reader *rd, doc_nav *nav, const pdf_val &catalog, unsigned char *seen,
+void nav_read_labels(val_reader *rd, doc_nav *nav, const pdf_val &root, unsigned char *seen,
                      unsigned char seen_bit)
 {
-    pdf_val root;
-    if (!val_dict_get(rd, catalog, "PageLabels", &root))
+    if (root.kind == VALUE_NONE)
         return;
-    nav->has_labels = 1;
     tree_walk walk;
     tree_walk_begin(rd, &walk, root, "Nums", seen, seen_bit);
     pdf_val key;

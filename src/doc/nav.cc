@@ -60,12 +60,11 @@ void index_nav(doc_nav *nav)
     std::free(page);
 }
 
-void read_open_action(val_reader *rd, doc_nav *nav, const pdf_val &catalog)
+void read_open_action(val_reader *rd, doc_nav *nav, const pdf_val &v)
 {
     nav->open_action.page = -1;
-    pdf_val v;
     pdf_val a;
-    if (!val_dict_get(rd, catalog, "OpenAction", &v) || !val_resolve(rd, v, &a))
+    if (!val_resolve(rd, v, &a))
         return;
     if (a.kind == VALUE_DICT)
         nav_read_action(rd, nav, a, &nav->open_action);
@@ -90,11 +89,17 @@ void nav_read(const pdf_doc *doc, doc_nav *nav)
         static_cast<unsigned char *>(std::calloc(static_cast<size_t>(doc->max_num) + 1, 1));
     if (!seen)
         return;
-    nav_read_names(&rd, nav, catalog, seen, SEEN_NAMES);
-    nav_read_outline(&rd, nav, catalog, seen, SEEN_OUTLINE);
-    nav_read_labels(&rd, nav, catalog, seen, SEEN_LABELS);
-    read_open_action(&rd, nav, catalog);
+    enum { DESTS, NAMES, OUTLINES, LABELS, OPEN_ACTION, ENTRIES };
+    const char *const keys[ENTRIES] = {"Dests", "Names", "Outlines", "PageLabels", "OpenAction"};
+    pdf_val entry[ENTRIES];
+    val_dict_pick(&rd, catalog, keys, ENTRIES, entry);
+    nav->has_labels = entry[LABELS].kind != VALUE_NONE;
+    nav_read_names(&rd, nav, entry[DESTS], entry[NAMES], seen, SEEN_NAMES);
+    nav_read_outline(&rd, nav, entry[OUTLINES], seen, SEEN_OUTLINE);
+    nav_read_labels(&rd, nav, entry[LABELS], seen, SEEN_LABELS);
+    read_open_action(&rd, nav, entry[OPEN_ACTION]);
     std::free(seen);
+    nav->work = val_reader_begin(doc).allowance - rd.allowance;
     index_nav(nav);
 }
 

@@ -84,6 +84,7 @@ struct doc_nav {
     int32_t label_cap;
 
     nav_dest open_action;  // page -1 when the open action leads to no page
+    int64_t work;  // bytes the reading examined
 };
 
 // Reads the navigation of the catalog the load chose. Never fails: what
@@ -108,14 +109,15 @@ bool nav_read_dest(val_reader *rd, const doc_nav *nav, const pdf_val &v, nav_des
 // Where a link or bookmark action leads: a GoTo action's /D.
 bool nav_read_action(val_reader *rd, const doc_nav *nav, const pdf_val &action, nav_dest *dest);
 
-// The parts of nav_read, each reading from the catalog into nav; seen holds
-// a byte per object number, of which each tree marks its own bit. The
-// names are read first: the outline and the open action look names up.
-void nav_read_names(val_reader *rd, doc_nav *nav, const pdf_val &catalog, unsigned char *seen,
-                    unsigned char seen_bit);
-void nav_read_outline(val_reader *rd, doc_nav *nav, const pdf_val &catalog, unsigned char *seen,
+// The parts of nav_read, each reading the value of a catalog entry (as it
+// stands, VALUE_NONE where absent) into nav; seen holds a byte per object
+// number, of which each tree marks its own bit. The names are read first:
+// the outline and the open action look names up.
+void nav_read_names(val_reader *rd, doc_nav *nav, const pdf_val &dests, const pdf_val &names,
+                    unsigned char *seen, unsigned char seen_bit);
+void nav_read_outline(val_reader *rd, doc_nav *nav, const pdf_val &outlines, unsigned char *seen,
                       unsigned char seen_bit);
-void nav_read_labels(val_reader *rd, doc_nav *nav, const pdf_val &catalog, unsigned char *seen,
+void nav_read_labels(val_reader *rd, doc_nav *nav, const pdf_val &labels, unsigned char *seen,
                      unsigned char seen_bit);
 
 #endif

@@ -19,19 +19,8 @@ struct outline_resume {
     int32_t level;
 };
 
-// An item's /Dest, else the GoTo action of its /A.
-void read_item_dest(val_reader *rd, const doc_nav *nav, const pdf_val &item, nav_dest *dest)
-{
-    dest->page = -1;
-    pdf_val v;
-    if (val_dict_get(rd, item, "Dest", &v))
-        nav_read_dest(rd, nav, v, dest);
-    else if (val_dict_get(rd, item, "A", &v))
-        nav_read_action(rd, nav, v, dest);
-}
-
-// Reads the item v leads to, when it is an item object not read before.
-// Returns its index, or -1.
+// Reads the item v leads to, when it is an item object not read before:
+// its entries in one pass over its dictionary. Returns its index, or -1.
 int32_t read_item(val_reader *rd, doc_nav *nav, const pdf_val &v, int32_t parent, int32_t level,
                   unsigned char *seen, unsigned char seen_bit, pdf_val *first, pdf_val *next)
 {
@@ -49,27 +38,49 @@ int32_t read_item(val_reader *rd, doc_nav *nav, const pdf_val &v, int32_t parent
     it.num = v.ref_num;
     it.parent = parent;
     it.level = level;
-    int32_t count = 0;
-    pdf_val c;
-    it.open = val_dict_lookup(rd, item, "Count", &c) && val_int(c, &count) && count > 0;
-    val_dict_lookup(rd, item, "Title", &it.title);
-    val_dict_lookup(rd, item, "C", &it.color);
-    val_dict_lookup(rd, item, "F", &it.flags);
-    read_item_dest(rd, nav, item, &it.dest);
-    val_dict_get(rd, item, "First", first);
-    val_dict_get(rd, item, "Next", next);
+    pdf_val dest{};
+    pdf_val action{};
+    int32_t cursor = 0;
+    pdf_val key;
+    pdf_val value;
+    while (val_dict_next(rd, item, &cursor, &key, &value)) {
+        int32_t count = 0;
+        pdf_val c;
+        if (val_is_name(key, "Count"))
+            it.open = val_resolve(rd, value, &c) && val_int(c, &count) && count > 0;
+        else if (val_is_name(key, "Title"))
+            val_resolve(rd, value, &it.title);
+        else if (val_is_name(key, "C"))
+            val_resolve(rd, value, &it.color);
+        else if (val_is_name(key, "F"))
+            val_resolve(rd, value, &it.flags);
+        else if (val_is_name(key, "Dest"))
+            dest = value;
+        else if (val_is_name(key, "A"))
+            action = value;
+        else if (val_is_name(key, "First"))
+            *first = value;
+        else if (val_is_name(key, "Next"))
+            *next = value;
+    }
+    // /Dest, else the GoTo action of /A.
+    it.dest.page = -1;
+    if (dest.kind != VALUE_NONE)
+        nav_read_dest(rd, nav, dest, &it.dest);
+    else if (action.kind != VALUE_NONE)
+        nav_read_action(rd, nav, action, &it.dest);
     nav->items[nav->item_count] = it;
     return nav->item_count++;
 }
 
 }  // namespace
 
-void nav_read_outline(val_reader *rd, doc_nav *nav, const pdf_val &catalog, unsigned char *seen,
+void nav_read_outline(val_reader *rd, doc_nav *nav, const pdf_val &value, unsigned char *seen,
                       unsigned char seen_bit)
 {
     pdf_val outlines;
     pdf_val cur;
-    if (!val_dict_lookup(rd, catalog, "Outlines", &outlines) || outlines.kind != VALUE_DICT ||
+    if (!val_resolve(rd, value, &outlines) || outlines.kind != VALUE_DICT ||
         !val_dict_get(rd, outlines, "First", &cur))
         return;
     outline_resume *stack = nullptr;

@@ -28,8 +28,11 @@ void push_node(val_reader *rd, tree_walk *walk, const pdf_val &v, int32_t depth)
         return;
     tree_frame f{};
     f.depth = depth;
-    val_dict_lookup(rd, node, walk->leaf_key, &f.leaves);
-    val_dict_lookup(rd, node, "Kids", &f.kids);
+    const char *const keys[] = {walk->leaf_key, "Kids"};
+    pdf_val found[2];
+    val_dict_pick(rd, node, keys, 2, found);
+    val_resolve(rd, found[0], &f.leaves);
+    val_resolve(rd, found[1], &f.kids);
     if (!array_grow(&walk->stack, walk->count, &walk->cap, 16))
         return;
     walk->stack[walk->count++] = f;

@@ -191,6 +191,22 @@ bool val_dict_get(val_reader *rd, const pdf_val &dict, const char *name, pdf_val
     return false;
 }
 
+void val_dict_pick(val_reader *rd, const pdf_val &dict, const char *const *names, int count,
+                   pdf_val *out)
+{
+    for (int k = 0; k < count; k++)
+        out[k] = pdf_val{};
+    int32_t cursor = 0;
+    pdf_val key;
+    pdf_val value;
+    while (val_dict_next(rd, dict, &cursor, &key, &value))
+        for (int k = 0; k < count; k++)
+            if (out[k].kind == VALUE_NONE && name_token_is(key.buf, key.start, key.end, names[k])) {
+                out[k] = value;
+                break;
+            }
+}
+
 bool val_dict_lookup(val_reader *rd, const pdf_val &dict, const char *name, pdf_val *out)
 {
     pdf_val v;

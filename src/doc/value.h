@@ -67,6 +67,12 @@ bool val_dict_get(val_reader *rd, const pdf_val &dict, const char *name, pdf_val
 bool val_dict_next(val_reader *rd, const pdf_val &dict, int32_t *cursor, pdf_val *key,
                    pdf_val *value);
 
+// The values of several own keys of a dictionary, from one pass over it:
+// out[k] is the value of names[k] as it stands (the first such key), or
+// VALUE_NONE.
+void val_dict_pick(val_reader *rd, const pdf_val &dict, const char *const *names, int count,
+                   pdf_val *out);
+
 // val_dict_get, then val_resolve.
 bool val_dict_lookup(val_reader *rd, const pdf_val &dict, const char *name, pdf_val *out);
 

@@ -203,12 +203,108 @@ std::string shared_and_own_pdf(bool indirect_resources)
     return b.finish("/Root 1 0 R");
 }
 
+std::string manual_pdf()
+{
+    pdf_builder b;
+    b.obj(1, "<< /Type /Catalog /Pages 2 0 R /Outlines 20 0 R /Names << /Dests 40 0 R >> "
+             "/Dests 45 0 R /PageLabels 50 0 R /PageMode /UseOutlines /OpenAction [7 0 R /Fit] >>");
+    b.obj(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R 7 0 R 8 0 R 9 0 R 10 0 R] "
+             "/Count 8 /MediaBox [0 0 300 200] /Resources << /Font << /F1 19 0 R >> >> >>");
+    const char *annots[8] = {"", "", "", " /Annots [63 0 R]", " /Annots [60 0 R 61 0 R]",
+                             " /Annots [62 0 R]", "", ""};
+    for (int k = 1; k <= 8; k++) {
+        b.obj(k + 2, "<< /Type /Page /Parent 2 0 R /Contents " + std::to_string(k + 10) + " 0 R" +
+                         annots[k - 1] + " >>");
+        b.stream(k + 10, "<< >>",
+                 "BT /F1 36 Tf 20 120 Td (Page " + std::to_string(k) + ") Tj ET 0 0 1 RG " +
+                     std::to_string(10 * k) + " 20 30 30 re S");
+    }
+    b.obj(19, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    b.obj(20, "<< /Type /Outlines /First 21 0 R /Last 28 0 R /Count 8 >>");
+    b.obj(21, "<< /Title (Preface) /Parent 20 0 R /Next 22 0 R /Dest [3 0 R /XYZ 0 200 null] >>");
+    b.obj(22, "<< /Title (Chapter 1) /Parent 20 0 R /Prev 21 0 R /Next 25 0 R /First 23 0 R "
+              "/Last 24 0 R /Count 2 /Dest (chap.1) >>");
+    b.obj(23, "<< /Title (Section 1.1) /Parent 22 0 R /Next 24 0 R "
+              "/A << /S /GoTo /D (sec.1.1) >> >>");
+    b.obj(24, "<< /Title (Section 1.2) /Parent 22 0 R /Prev 23 0 R "
+              "/Dest [8 0 R /XYZ 0 150 null] >>");
+    b.obj(25, "<< /Title (Chapter 2) /Parent 20 0 R /Prev 22 0 R /Next 26 0 R /First 27 0 R "
+              "/Last 27 0 R /Count -1 /Dest /chap.2 >>");
+    b.obj(26, "<< /Title <FEFF005700650062> /Parent 20 0 R /Prev 25 0 R /Next 28 0 R "
+              "/First 29 0 R /Last 29 0 R /Count 1 /A << /S /URI /URI (http://example.org/) >> >>");
+    b.obj(27, "<< /Title (Section 2.1) /Parent 25 0 R /Dest [9 0 R /Fit] >>");
+    b.obj(28, "<< /Title (Appendix) /Parent 20 0 R /Prev 26 0 R /Dest [10 0 R /Fit] "
+              "/C [1 0 0] /F 2 >>");
+    b.obj(29, "<< /Title (Deep) /Parent 26 0 R /Dest [6 0 R /Fit] >>");
+    b.obj(40, "<< /Kids [41 0 R 42 0 R] >>");
+    b.obj(41, "<< /Limits [(chap.1) (page.4)] /Names [(chap.1) 43 0 R (page.1) [3 0 R /Fit] "
+              "(page.2) [4 0 R /Fit] (page.3) [5 0 R /Fit] (page.4) [6 0 R /Fit]] >>");
+    b.obj(42, "<< /Limits [(page.5) (sec.1.2)] /Names [(page.5) [7 0 R /Fit] "
+              "(page.6) [8 0 R /Fit] (page.7) [9 0 R /Fit] (page.8) [10 0 R /Fit] "
+              "(sec.1.1) << /D [7 0 R /XYZ 0 100 null] >> (sec.1.2) [8 0 R /XYZ 0 150 null]] >>");
+    b.obj(43, "[7 0 R /XYZ 0 200 null]");
+    b.obj(45, "<< /chap.2 [9 0 R /Fit] >>");
+    b.obj(50, "<< /Nums [0 << /S /r >> 4 << /S /D >> 7 << /S /D /P (A-) >>] >>");
+    const char *link = "/Type /Annot /Subtype /Link /Border [0 0 1] /Rect [200 20 280 60] ";
+    b.obj(60, std::string("<< ") + link + "/Dest (sec.1.2) >>");
+    b.obj(61, std::string("<< ") + link + "/A << /S /GoTo /D (page.8) >> >>");
+    b.obj(62, std::string("<< ") + link + "/A << /S /GoTo /D (chap.1) >> >>");
+    b.obj(63, std::string("<< ") + link + "/Dest [7 0 R /Fit] >>");
+    return b.finish("/Root 1 0 R");
+}
+
+// An appearance stream showing text.
+static void appearance(pdf_builder &b, int num, const std::string &text)
+{
+    b.stream(num, "<< /Type /XObject /Subtype /Form /BBox [0 0 180 30] "
+                  "/Resources << /Font << /Helv 9 0 R >> >> >>",
+             "BT /Helv 12 Tf 0 0 1 rg 2 10 Td (" + text + ") Tj ET");
+}
+
+std::string filled_form_pdf()
+{
+    pdf_builder b;
+    b.obj(1, "<< /Type /Catalog /Pages 2 0 R /AcroForm 30 0 R >>");
+    b.obj(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 /MediaBox [0 0 300 200] "
+             "/Resources << /Font << /F1 9 0 R >> >> >>");
+    b.obj(3, "<< /Type /Page /Parent 2 0 R /Contents 6 0 R /Annots [11 0 R 13 0 R] >>");
+    b.obj(4, "<< /Type /Page /Parent 2 0 R /Contents 7 0 R /Annots [14 0 R 15 0 R] "
+             "/PieceInfo << /Tests << /LastModified (D:20260101) /Private 30 0 R >> >> >>");
+    b.obj(5, "<< /Type /Page /Parent 2 0 R /Contents 8 0 R /Annots [12 0 R 16 0 R] >>");
+    for (int k = 0; k < 3; k++)
+        b.stream(6 + k, "<< >>", "BT /F1 24 Tf 200 160 Td (P" + std::to_string(k + 1) + ") Tj ET");
+    b.obj(9, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    b.obj(10, "<< /FT /Tx /T (name) /V (Alice Name) /Kids [11 0 R 12 0 R] >>");
+    const std::string widget = "/Type /Annot /Subtype /Widget /F 4 ";
+    b.obj(11, "<< " + widget + "/Parent 10 0 R /Rect [20 120 200 150] /P 3 0 R /AP << /N 21 0 R >> >>");
+    b.obj(12, "<< " + widget + "/Parent 10 0 R /Rect [20 120 200 150] /P 5 0 R /AP << /N 22 0 R >> >>");
+    b.obj(13, "<< " + widget + "/FT /Tx /T (p1_text1) /V (FILLED p1_text1) /Rect [20 40 200 70] "
+              "/P 3 0 R /AP << /N 23 0 R >> >>");
+    b.obj(14, "<< " + widget + "/FT /Tx /T (p2_text1) /V (FILLED p2_text1) /Rect [20 40 200 70] "
+              "/P 4 0 R /AP << /N 24 0 R >> >>");
+    b.obj(15, "<< " + widget + "/FT /Btn /Ff 65536 /T (reset) /Rect [20 120 200 150] /P 4 0 R "
+              "/A << /S /ResetForm /Fields [13 0 R] >> /AP << /N 25 0 R >> >>");
+    b.obj(16, "<< " + widget + "/FT /Tx /T (p3_text1) /V (FILLED p3_text1) /Rect [20 40 200 70] "
+              "/P 5 0 R /AP << /N 26 0 R >> >>");
+    appearance(b, 21, "Alice Name");
+    appearance(b, 22, "Alice Name");
+    appearance(b, 23, "FILLED p1_text1");
+    appearance(b, 24, "FILLED p2_text1");
+    appearance(b, 25, "Reset");
+    appearance(b, 26, "FILLED p3_text1");
+    b.obj(30, "<< /Fields [10 0 R 13 0 R 14 0 R 15 0 R 16 0 R] /CO [16 0 R 13 0 R] "
+              "/DA (/Helv 0 Tf 0 g) /DR << /Font << /Helv 9 0 R >> >> /XFA 31 0 R >>");
+    b.stream(31, "<< >>", "<xdp>FILLED p3_text1 in XFA</xdp>");
+    return b.finish("/Root 1 0 R");
+}
+
 std::vector<std::pair<std::string, std::string>> fixture_documents()
 {
     return {
         {"simple1", simple_pdf(1)},         {"simple3", simple_pdf(3)},
         {"simple12", simple_pdf(12)},       {"objstm", objstm_pdf()},
         {"nested", nested_tree_pdf()},      {"incremental", incremental_pdf()},
-        {"xrefstream", xref_stream_pdf()},
+        {"xrefstream", xref_stream_pdf()},  {"manual", manual_pdf()},
+        {"form", filled_form_pdf()},
     };
 }

@@ -36,6 +36,26 @@ std::string xref_stream_pdf();
 // page 3, and page 1 a note (15) whose /P names page 2.
 std::string shared_and_own_pdf(bool indirect_resources);
 
+// Eight pages shaped like a LaTeX manual: roman labels on pages 1-4,
+// arabic on 5-7, "A-1" on page 8; a nested outline leading by explicit
+// destinations, by name (string and name forms) and by GoTo actions, with
+// a URI heading; named destinations in a two-leaf name tree with /Limits
+// and in the catalog's /Dests dictionary; links by name and by explicit
+// destination on pages 4, 5 and 6; an open action to page 5. Page k is
+// object k + 2. The outline, in document order, level and 1-based page:
+//   1 Preface 1; 1 Chapter 1 5 (open); 2 Section 1.1 5; 2 Section 1.2 6;
+//   1 Chapter 2 7 (closed); 2 Section 2.1 7; 1 Web - (open); 2 Deep 4;
+//   1 Appendix 8.
+std::string manual_pdf();
+
+// Three filled pages. Field "name" (10) has a widget on page 1 (11) and
+// one on page 3 (12); p1_text1 (13), p2_text1 (14) and p3_text1 (16) are
+// fields merged with their one widget, on pages 1, 2 and 3; page 2 has a
+// button (15) whose reset action lists p1_text1. The form (30) is an
+// object that page 2 refers to as well; it has a calculation order and
+// XFA data (31).
+std::string filled_form_pdf();
+
 // Every fixture above plus simple_pdf of 1, 3 and 12 pages, with a short
 // name for messages and file names.
 std::vector<std::pair<std::string, std::string>> fixture_documents();
