@@ -27,5 +27,6 @@ void bench_objstm();
 void bench_split();
 void bench_burst();
 void bench_burst_encrypted();
+void bench_nav();
 
 #endif

@@ -54,7 +54,7 @@ const std::string &bench_dir()
 int main(int argc, char **argv)
 {
     // Optional section names select what runs: crypt, inflate, load, objstm,
-    // split, burst, burst-encrypted.
+    // split, burst, burst-encrypted, nav.
     auto wanted = [&](const char *name) {
         if (argc < 2)
             return true;
@@ -77,6 +77,8 @@ int main(int argc, char **argv)
         bench_burst();
     if (wanted("burst-encrypted"))
         bench_burst_encrypted();
+    if (wanted("nav"))
+        bench_nav();
     if (!std::getenv("ROREZIDE_BENCH_KEEP"))
         std::system(("rm -rf '" + bench_dir() + "'").c_str());
     return 0;

@@ -36,6 +36,9 @@ bool explicit_dest(val_reader *rd, const pdf_val &array, nav_dest *dest)
     dest->rest = array.buf + first.end;
     dest->rest_len = close - first.end;
     dest->src = array.src;
+    int32_t pos = 0;
+    int32_t ref = 0;
+    dest->has_refs = find_ref(dest->rest, dest->rest_len, &pos, &ref);
     return true;
 }
 
@@ -126,15 +129,20 @@ void sort_names(doc_nav *nav)
     }
     for (int32_t i = 0; i < n; i++)
         order[i] = i;
-    std::sort(order, order + n, [nav](int32_t a, int32_t b) {
-        const nav_name &x = nav->names[a];
-        const nav_name &y = nav->names[b];
-        if (key_less(nav, x, y))
-            return true;
-        if (key_less(nav, y, x))
-            return false;
-        return a < b;
-    });
+    // Name trees keep their keys sorted, so most tables come in order.
+    bool sorted_already = true;
+    for (int32_t i = 1; i < n && sorted_already; i++)
+        sorted_already = key_less(nav, nav->names[i - 1], nav->names[i]);
+    if (!sorted_already)
+        std::sort(order, order + n, [nav](int32_t a, int32_t b) {
+            const nav_name &x = nav->names[a];
+            const nav_name &y = nav->names[b];
+            if (key_less(nav, x, y))
+                return true;
+            if (key_less(nav, y, x))
+                return false;
+            return a < b;
+        });
     int32_t kept = 0;
     for (int32_t i = 0; i < n; i++) {
         const nav_name &x = nav->names[order[i]];

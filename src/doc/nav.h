@@ -24,6 +24,7 @@ struct nav_dest {
     const unsigned char *rest;  // the items after the page, up to the ']'
     int32_t rest_len;
     string_source src;  // the object the array stands in
+    int32_t has_refs;   // the rest holds a reference (it seldom does)
 };
 
 // One named destination. Keys are compared by the bytes they stand for

@@ -28,30 +28,19 @@ int32_t plain_body_start(const pdf_doc *doc, const obj_entry &e)
     return skip_space_comments(doc->data, after, doc->size);
 }
 
-// The number and generation of the reference at pos, already known to be
-// one.
-void ref_numbers(const unsigned char *buf, int32_t pos, int32_t limit, int32_t *num, int32_t *gen)
-{
-    int32_t cur = pos;
-    *num = parse_int_at(buf, limit, &cur);
-    int32_t g = parse_int_at(buf, limit, &cur);
-    *gen = g < 0 ? 0 : g;
-}
-
-// The value at [pos, end) of a text that ends at limit, by the rule of
-// where it stands.
-pdf_val make_val(const unsigned char *buf, int32_t pos, int32_t end, int32_t limit,
-                 const value_rule &rule, const string_source &src)
+// The value at [pos, span.end) of a text that ends at limit.
+pdf_val make_val(const unsigned char *buf, int32_t pos, const value_span &span, int32_t limit,
+                 const string_source &src)
 {
     pdf_val v{};
     v.buf = buf;
     v.start = pos;
-    v.end = end;
+    v.end = span.end;
     v.limit = limit;
     v.src = src;
-    v.kind = end > pos ? value_kind_at(buf, pos, end, rule) : VALUE_NONE;
-    if (v.kind == VALUE_REF)
-        ref_numbers(buf, pos, end, &v.ref_num, &v.ref_gen);
+    v.kind = span.end > pos ? span.kind : VALUE_NONE;
+    v.ref_num = span.ref_num;
+    v.ref_gen = span.ref_gen < 0 ? 0 : span.ref_gen;
     return v;
 }
 
@@ -139,10 +128,10 @@ bool val_object(val_reader *rd, int32_t num, pdf_val *out)
     }
     if (start < 0 || start >= limit)
         return false;
-    int32_t end = value_end(buf, start, limit, VALUE_IN_DICT);
-    if (!spend(rd, start, end < 0 ? limit : end) || end <= start)
+    value_span span = value_read(buf, start, limit, VALUE_IN_DICT);
+    if (!spend(rd, start, span.end < 0 ? limit : span.end) || span.end <= start)
         return false;
-    *out = make_val(buf, start, end, limit, VALUE_IN_DICT, src);
+    *out = make_val(buf, start, span, limit, src);
     return out->kind != VALUE_NONE;
 }
 
@@ -175,8 +164,9 @@ bool val_dict_next(val_reader *rd, const pdf_val &dict, int32_t *cursor, pdf_val
     *cursor = pos;
     if (!spend(rd, from, pos) || !more)
         return false;
-    *key = make_val(dict.buf, entry.key, entry.key_end, dict.limit, VALUE_IN_DICT, dict.src);
-    *value = make_val(dict.buf, entry.value, entry.value_end, dict.limit, VALUE_IN_DICT, dict.src);
+    *key = make_val(dict.buf, entry.key, value_span{VALUE_NAME, entry.key_end, -1, -1},
+                    dict.limit, dict.src);
+    *value = make_val(dict.buf, entry.value, entry.span, dict.limit, dict.src);
     return true;
 }
 
@@ -223,12 +213,12 @@ bool val_array_next(val_reader *rd, const pdf_val &array, int32_t *cursor, pdf_v
     int32_t pos = *cursor > array.start ? *cursor : array.start + 1;
     int32_t from = pos;
     int32_t start = 0;
-    int32_t end = 0;
-    int more = array_next_item(array.buf, &pos, array.end, &start, &end);
+    value_span span;
+    int more = array_next_item(array.buf, &pos, array.end, &start, &span);
     *cursor = pos;
     if (!spend(rd, from, pos) || !more)
         return false;
-    *item = make_val(array.buf, start, end, array.limit, VALUE_IN_ARRAY, array.src);
+    *item = make_val(array.buf, start, span, array.limit, array.src);
     return true;
 }
 

@@ -391,6 +391,7 @@ inline int32_t ref_read(const unsigned char *buf, int32_t pos, int32_t limit, co
 {
     int32_t cur = pos;
     parts->num = parse_int_at(buf, limit, &cur);
+    parts->gen = -1;
     parts->num_end = cur;
     parts->stop = cur;
     if (cur == pos)
@@ -399,7 +400,7 @@ inline int32_t ref_read(const unsigned char *buf, int32_t pos, int32_t limit, co
     // white space before it.
     int32_t p = skip_pdf_space(buf, cur, limit);
     if (p < limit && is_digit(buf[p])) {
-        parse_int_at(buf, limit, &p);
+        parts->gen = parse_int_at(buf, limit, &p);
         cur = p;
         p = skip_pdf_space(buf, p, limit);
     } else if (!rule.gen_optional) {
@@ -514,37 +515,6 @@ int32_t obj_header_skip(const unsigned char *buf, int32_t pos, int32_t limit, sp
 
 // ---- Values ----------------------------------------------------------------
 
-value_kind value_kind_at(const unsigned char *buf, int32_t pos, int32_t limit,
-                         const value_rule &rule)
-{
-    if (pos < 0 || pos >= limit)
-        return VALUE_NONE;
-    unsigned char c = buf[pos];
-    if (dict_opens_at(buf, pos, limit))
-        return VALUE_DICT;
-    switch (c) {
-    case '<':
-        return VALUE_HEX_STRING;
-    case '(':
-        return VALUE_STRING;
-    case '[':
-        return VALUE_ARRAY;
-    case '/':
-        return VALUE_NAME;
-    default:
-        break;
-    }
-    if (is_digit(c) || c == '+' || c == '-' || c == '.') {
-        ref_parts parts;
-        if (c != '.' && ref_at(buf, pos, limit, rule.ref, &parts) >= 0)
-            return VALUE_REF;
-        return VALUE_NUMBER;
-    }
-    if (rule.token_end(c) || c == ']' || c == ')')
-        return VALUE_NONE;
-    return VALUE_KEYWORD;
-}
-
 namespace {
 
 // The end of a bare value, or of a name's text, from `from`: the rule's
@@ -559,28 +529,50 @@ int32_t bare_end(const unsigned char *buf, int32_t from, int32_t limit, const va
 
 }  // namespace
 
+value_span value_read(const unsigned char *buf, int32_t pos, int32_t limit,
+                      const value_rule &rule)
+{
+    value_span v{VALUE_NONE, pos, -1, -1};
+    if (pos < 0 || pos >= limit)
+        return v;
+    unsigned char c = buf[pos];
+    if (dict_opens_at(buf, pos, limit)) {
+        int32_t close = find_dict_close(buf, limit, pos, limit);
+        return {VALUE_DICT, close < 0 ? -1 : close + 2, -1, -1};
+    }
+    switch (c) {
+    case '<':
+        return {VALUE_HEX_STRING, skip_hex_string(buf, pos, limit), -1, -1};
+    case '(':
+        return {VALUE_STRING, skip_literal_string(buf, pos, limit), -1, -1};
+    case '[':
+        return {VALUE_ARRAY, skip_array(buf, pos, limit), -1, -1};
+    case '/':
+        return {VALUE_NAME, bare_end(buf, pos + 1, limit, rule), -1, -1};
+    default:
+        break;
+    }
+    if (is_digit(c) || c == '+' || c == '-' || c == '.') {
+        ref_parts parts;
+        int32_t after = c != '.' ? ref_at(buf, pos, limit, rule.ref, &parts) : -1;
+        if (after >= 0)
+            return {VALUE_REF, after, parts.num, parts.gen};
+        return {VALUE_NUMBER, bare_end(buf, pos, limit, rule), -1, -1};
+    }
+    v.end = bare_end(buf, pos, limit, rule);
+    v.kind = rule.token_end(c) || c == ']' || c == ')' ? VALUE_NONE : VALUE_KEYWORD;
+    return v;
+}
+
+value_kind value_kind_at(const unsigned char *buf, int32_t pos, int32_t limit,
+                         const value_rule &rule)
+{
+    return value_read(buf, pos, limit, rule).kind;
+}
+
 int32_t value_end(const unsigned char *buf, int32_t pos, int32_t limit, const value_rule &rule)
 {
-    switch (value_kind_at(buf, pos, limit, rule)) {
-    case VALUE_DICT: {
-        int32_t close = find_dict_close(buf, limit, pos, limit);
-        return close < 0 ? -1 : close + 2;
-    }
-    case VALUE_HEX_STRING:
-        return skip_hex_string(buf, pos, limit);
-    case VALUE_STRING:
-        return skip_literal_string(buf, pos, limit);
-    case VALUE_ARRAY:
-        return skip_array(buf, pos, limit);
-    case VALUE_NAME:
-        return bare_end(buf, pos + 1, limit, rule);
-    case VALUE_REF: {
-        ref_parts parts;
-        return ref_at(buf, pos, limit, rule.ref, &parts);
-    }
-    default:
-        return bare_end(buf, pos, limit, rule);
-    }
+    return value_read(buf, pos, limit, rule).end;
 }
 
 int dict_next_entry(const unsigned char *buf, int32_t *pos, int32_t end, dict_entry *entry)
@@ -603,11 +595,11 @@ int dict_next_entry(const unsigned char *buf, int32_t *pos, int32_t end, dict_en
             int32_t value = skip_space_comments(buf, key_end, end);
             if (value >= end)
                 break;
-            int32_t after = value_end(buf, value, end, VALUE_IN_DICT);
-            if (after < 0)
-                after = end;
-            *entry = dict_entry{p, key_end, value, after};
-            *pos = after;
+            value_span span = value_read(buf, value, end, VALUE_IN_DICT);
+            if (span.end < 0)
+                span.end = end;
+            *entry = dict_entry{p, key_end, value, span.end, span};
+            *pos = span.end;
             return 1;
         } else {
             p++;
@@ -618,24 +610,23 @@ int dict_next_entry(const unsigned char *buf, int32_t *pos, int32_t end, dict_en
 }
 
 int array_next_item(const unsigned char *buf, int32_t *pos, int32_t end, int32_t *item,
-                    int32_t *item_end)
+                    value_span *span)
 {
     int32_t p = skip_space_comments(buf, *pos, end);
     if (p >= end || buf[p] == ']') {
         *pos = p;
         return 0;
     }
-    int32_t after = value_end(buf, p, end, VALUE_IN_ARRAY);
-    if (after < 0) {
+    *span = value_read(buf, p, end, VALUE_IN_ARRAY);
+    if (span->end < 0) {
         *pos = end;
         return 0;
     }
     // A byte no value starts with (a stray ')') is stepped over whole.
-    if (after == p)
-        after = p + 1;
+    if (span->end == p)
+        span->end = p + 1;
     *item = p;
-    *item_end = after;
-    *pos = after;
+    *pos = span->end;
     return 1;
 }
 

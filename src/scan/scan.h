@@ -290,6 +290,7 @@ constexpr ref_rule REF_LENGTH = {false, false, is_not_alnum};
 // Where the parts of a reference read by ref_at ended.
 struct ref_parts {
     int32_t num;      // N, or -1 when no integer starts the text
+    int32_t gen;      // G, or -1 when none was read
     int32_t num_end;  // just past N's digits; the start when there is no N
     int32_t stop;     // where an R was looked for, or where reading stopped
 };
@@ -348,12 +349,26 @@ enum value_kind {
     VALUE_KEYWORD,  // true, false, null or any other bare word
 };
 
-// The kind of the value at pos, a reference told by the rule.
+// What stands at pos: the value's kind, where it ends (-1 when a
+// dictionary, array or string runs to the limit; a bare value may end at
+// the limit, and one that starts at a delimiter is empty), and for a
+// reference the numbers it names.
+struct value_span {
+    value_kind kind;
+    int32_t end;
+    int32_t ref_num;
+    int32_t ref_gen;
+};
+
+// The value at pos, read by the rule of where it stands.
+value_span value_read(const unsigned char *buf, int32_t pos, int32_t limit,
+                      const value_rule &rule);
+
+// value_read's kind alone.
 value_kind value_kind_at(const unsigned char *buf, int32_t pos, int32_t limit,
                          const value_rule &rule);
 
-// Where the value at pos (below limit) ends. -1 when a dictionary, array or
-// string runs to the limit; a bare value may end at the limit.
+// value_read's end alone.
 int32_t value_end(const unsigned char *buf, int32_t pos, int32_t limit, const value_rule &rule);
 
 // One entry of a dictionary: its key from the '/' and its value.
@@ -362,6 +377,7 @@ struct dict_entry {
     int32_t key_end;
     int32_t value;
     int32_t value_end;
+    value_span span;  // the value as value_read read it
 };
 
 // The next entry of a dictionary's body from *pos (after its "<<") below
@@ -372,10 +388,12 @@ struct dict_entry {
 int dict_next_entry(const unsigned char *buf, int32_t *pos, int32_t end, dict_entry *entry);
 
 // The next item of an array's body from *pos (after its '[') below end:
-// 1 with the item's bounds and *pos after it; 0 at the closing ']', at the
-// end, or at an item that runs to the end.
+// 1 with the item's start, the item as value_read read it (a byte no value
+// starts with, a stray ')', is an item of kind VALUE_NONE one byte long)
+// and *pos after it; 0 at the closing ']', at the end, or at an item that
+// runs to the end.
 int array_next_item(const unsigned char *buf, int32_t *pos, int32_t end, int32_t *item,
-                    int32_t *item_end);
+                    value_span *span);
 
 // The bytes a name stands for: the text after its '/' up to name_end, each
 // "#xx" of two hex digits one byte. Writes at most out_cap bytes to out and

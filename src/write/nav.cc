@@ -68,7 +68,8 @@ void out_value(extract_ctx *ctx, out_buf *out, const pdf_val &v, int32_t to_num)
 // written too.
 void queue_dest_refs(extract_ctx *ctx, const nav_dest &d)
 {
-    scan_refs(d.rest, d.rest_len, ctx->doc->max_num, ctx->needed, ctx->worklist, &ctx->wcount);
+    if (d.has_refs)
+        scan_refs(d.rest, d.rest_len, ctx->doc->max_num, ctx->needed, ctx->worklist, &ctx->wcount);
 }
 
 // ---- Outline -----------------------------------------------------------------
