@@ -4,8 +4,9 @@
 // with (objcrypt.h turns it into each object's key). Revisions 2 to 4 make
 // the key with MD5 and check it with RC4; revision 5 checks with SHA-256 and
 // revision 6 with a hash mixing SHA-256, SHA-384, SHA-512 and AES-128, both
-// then unwrapping the file key with AES-256. Owner passwords are never
-// tried, so /O matters only as an input of the MD5 key and /OE not at all.
+// then unwrapping the file key with AES-256. An owner password is checked
+// through /O: up to revision 4 it decrypts /O into the user password, from
+// revision 5 it is hashed with /O's salts and /U, and unwraps /OE.
 //
 // The values arrive as bytes and numbers, as the document reader found them;
 // nothing here knows the document. Results carry no message: the caller
@@ -24,11 +25,12 @@ constexpr size_t PDFKEY_MAX_SIZE = 32;
 constexpr size_t PDFKEY_PASSWORD_R4 = 32;
 constexpr size_t PDFKEY_PASSWORD_R6 = 127;
 
-// The encryption dictionary's entries the user password needs. Strings
-// longer than their revision's size (32 bytes of /O and /U up to revision
-// 4; 48 of /U and 32 of /UE from revision 5) are read up to that size:
-// files carrying a few bytes more exist and open in readers. Shorter ones
-// make the values unusable.
+// The encryption dictionary's entries the passwords need. Strings longer
+// than their revision's size (32 bytes of /O and /U up to revision 4; 48 of
+// /O and /U and 32 of /UE and /OE from revision 5) are read up to that
+// size: files carrying a few bytes more exist and open in readers. Shorter
+// ones make the values unusable (/O and /OE from revision 5 only for the
+// owner password).
 struct pdfkey_values {
     int R;            // /R, the revision: 2 to 6
     int length_bits;  // the key length for revisions 3 and 4: 40 to 128, a multiple of 8
@@ -38,6 +40,8 @@ struct pdfkey_values {
     size_t U_len;
     const unsigned char *UE;  // revisions 5 and 6
     size_t UE_len;
+    const unsigned char *OE;  // revisions 5 and 6, for the owner password
+    size_t OE_len;
     uint32_t P;  // /P's low 32 bits, the permission flags
     bool encrypt_metadata;  // /EncryptMetadata, true when absent; read for revision 4
     const unsigned char *id0;  // the trailer's first /ID string; may be empty
@@ -59,5 +63,12 @@ struct pdfkey_file_key {
 // *key is written only on 1.
 int pdfkey_authenticate_user(const pdfkey_values *values, const unsigned char *password,
                              size_t password_len, pdfkey_file_key *key);
+
+// The same for the owner password: 1 with the file key in *key when it is
+// the owner password, 0 when it is not, -1 for unusable values (as for the
+// user password, and from revision 5 an /O shorter than 48 bytes or an /OE
+// shorter than 32).
+int pdfkey_authenticate_owner(const pdfkey_values *values, const unsigned char *password,
+                              size_t password_len, pdfkey_file_key *key);
 
 #endif

@@ -151,7 +151,8 @@ struct pdf_doc {
     // close ran over, and comments it stepped over.
     int64_t index_work;
     // What the trailer stage spent: bytes its repeated searches (for
-    // "startxref", /Root and /Encrypt) examined.
+    // "startxref", /Root, /Info and /Encrypt) examined, and the /Root and
+    // /Info occurrences it tried for a number.
     int64_t trailer_work;
 };
 

@@ -586,11 +586,13 @@ walk_result walk_tree(walk_ctx *w, int32_t root)
 }
 
 // The catalog: the trailer's /Root, else the first object naming /Catalog,
-// else object 1. Returns an index into the object index or -1. Compressed
-// texts are searched directly and what each search examined is charged to
-// *scan_budget; once it is spent the search for /Catalog ends.
-int32_t choose_catalog(const pdf_doc *doc, int64_t *scan_budget)
+// else object 1, and then *by_object_one is set. Returns an index into the
+// object index or -1. Compressed texts are searched directly and what each
+// search examined is charged to *scan_budget; once it is spent the search
+// for /Catalog ends.
+int32_t choose_catalog(const pdf_doc *doc, int64_t *scan_budget, bool *by_object_one)
 {
+    *by_object_one = false;
     if (doc->root_num >= 0) {
         int32_t i = doc_find(doc, doc->root_num);
         if (i >= 0)
@@ -615,7 +617,30 @@ int32_t choose_catalog(const pdf_doc *doc, int64_t *scan_budget)
             found = i;
     }
     occ_free(&catalog);
-    return found >= 0 ? found : doc_find(doc, 1);
+    if (found >= 0)
+        return found;
+    *by_object_one = true;
+    return doc_find(doc, 1);
+}
+
+// Whether the page's own /Parent names an object the load did not find.
+// Producers that write the catalog and the pages nodes last (LibreOffice
+// does) leave a file cut short (a download that stopped, a full disk) with
+// its page objects and without them; object 1, taken for the catalog for
+// want of any, is then the first page, and the document is not that one
+// page. A page whose /Parent exists, or that has none, may be a document's
+// whole tree.
+bool page_parent_missing(const pdf_doc *doc, const obj_entry &page)
+{
+    text_range r = obj_text_range(doc->data, doc->size, page);
+    int32_t key = find_key_own(r.buf, r.end, r.start, r.end, "Parent");
+    if (key < 0)
+        return false;
+    int32_t p = skip_space_comments(r.buf, key + 7, r.end);
+    ref_parts parts;
+    if (p >= r.end || !is_digit(r.buf[p]) || ref_at(r.buf, p, r.end, REF_TREE, &parts) < 0)
+        return false;
+    return doc_find(doc, parts.num) < 0;
 }
 
 // The page-tree root named by the catalog: the catalog itself when it is a
@@ -646,13 +671,18 @@ int pages_load_tree(pdf_doc *doc, const char *path)
 {
     int64_t measure = static_cast<int64_t>(doc->size) + doc->objstm_bytes;
     int64_t scan_budget = SCAN_BUDGET_BASE + SCAN_BUDGET_FACTOR * measure;
-    int32_t cat = choose_catalog(doc, &scan_budget);
+    bool by_object_one = false;
+    int32_t cat = choose_catalog(doc, &scan_budget, &by_object_one);
     int32_t root = cat < 0 ? -1 : find_tree_root(doc, doc->objs.items[cat]);
     if (root < 0) {
         set_error(MSG_NO_PAGES_REF, path);
         return -1;
     }
     node_kind cat_kind = obj_type(doc->data, doc->size, doc->objs.items[cat]);
+    if (by_object_one && cat_kind == NODE_PAGE && page_parent_missing(doc, doc->objs.items[cat])) {
+        set_error(MSG_BAD_TREE, path);
+        return -1;
+    }
     doc->catalog_idx = cat_kind != NODE_OTHER ? -1 : cat;
     walk_ctx w{};
     w.doc = doc;

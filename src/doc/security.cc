@@ -3,10 +3,11 @@
 // and every reader opens them without asking. Those of the standard
 // security handler open here too: the values of the encryption dictionary
 // named by the trailer that gave /Root are read, the empty password is
-// tried, and the file key it gives is kept for the object streams and for
-// the writer. Every other encrypted document (a password needed, another
-// handler, values this handler does not know) stays closed, and the load
-// refuses it.
+// tried as the user password and then as the owner password (readers open
+// a document whose owner password is empty without asking too), and the
+// file key it gives is kept for the object streams and for the writer.
+// Every other encrypted document (a password needed, another handler,
+// values this handler does not know) stays closed, and the load refuses it.
 #include "doc/security.h"
 
 #include <cstdlib>
@@ -25,8 +26,8 @@ struct dict_text {
     int32_t end;
 };
 
-// Room kept for /O, /U and /UE: the handler reads at most 48 bytes of any
-// of them, and longer strings are read up to their size.
+// Room kept for /O, /U, /UE and /OE: the handler reads at most 48 bytes of
+// any of them, and longer strings are read up to their size.
 constexpr int32_t HANDLER_STRING_ROOM = 64;
 
 // The position of the value of the dictionary's own key /name, past the
@@ -85,7 +86,7 @@ bool string_at(const unsigned char *buf, int32_t pos, int32_t limit, unsigned ch
     return false;
 }
 
-// A handler string, /O, /U or /UE, into room of HANDLER_STRING_ROOM bytes:
+// A handler string, /O, /U, /UE or /OE, into room of HANDLER_STRING_ROOM bytes:
 // its length as far as the room holds, 0 when it is missing.
 size_t handler_string(const dict_text &d, const char *name, unsigned char *room)
 {
@@ -95,34 +96,17 @@ size_t handler_string(const dict_text &d, const char *name, unsigned char *room)
     return static_cast<size_t>(len < HANDLER_STRING_ROOM ? len : HANDLER_STRING_ROOM);
 }
 
-// The dictionary value of /name in d. False when there is none.
-bool dict_value(const dict_text &d, const char *name, dict_text *out)
+// The dictionary of object num, as the index keeps it: the last plain
+// definition in the file. The handler's dictionaries are read before any
+// object stream is (the streams need the key they give), and are never
+// decrypted. False when there is none, or it is no dictionary.
+bool plain_object_dict(const pdf_doc *doc, int32_t num, dict_text *d)
 {
-    int32_t p = value_pos(d, name);
-    if (p < 0 || !dict_opens_at(d.buf, p, d.end))
-        return false;
-    int32_t close = find_dict_close(d.buf, d.end, p, d.end);
-    if (close < 0)
-        return false;
-    *out = dict_text{d.buf, p, close + 2};
-    return true;
-}
-
-// The encryption dictionary the trailer named: held in the trailer, or the
-// object of that number the index keeps (the last plain definition in the
-// file; the handler's dictionary is never stored in an object stream).
-bool find_encryption_dict(const pdf_doc *doc, dict_text *d)
-{
-    const doc_crypt &c = doc->crypt;
-    if (c.dict_off >= 0) {
-        *d = dict_text{doc->data, c.dict_off, c.dict_end};
-        return true;
-    }
-    if (c.dict_num < 0)
+    if (num < 0)
         return false;
     for (int32_t i = doc->objs.count - 1; i >= 0; i--) {
         const obj_entry &e = doc->objs.items[i];
-        if (e.num != c.dict_num || e.compressed)
+        if (e.num != num || e.compressed)
             continue;
         if (e.dict_off < 0 || e.has_stream)
             return false;
@@ -134,6 +118,39 @@ bool find_encryption_dict(const pdf_doc *doc, dict_text *d)
         return true;
     }
     return false;
+}
+
+// The dictionary value of /name in d: held there, or, in the document's
+// encryption dictionary, given by reference (pdf.js's test files name
+// their crypt filters as "/CF 7 0 R"). False when there is none.
+bool dict_value(const pdf_doc *doc, const dict_text &d, const char *name, dict_text *out)
+{
+    int32_t p = value_pos(d, name);
+    if (p < 0)
+        return false;
+    ref_parts parts;
+    if (is_digit(d.buf[p]) && ref_at(d.buf, p, d.end, REF_VALUE, &parts) >= 0)
+        return plain_object_dict(doc, parts.num, out);
+    if (!dict_opens_at(d.buf, p, d.end))
+        return false;
+    int32_t close = find_dict_close(d.buf, d.end, p, d.end);
+    if (close < 0)
+        return false;
+    *out = dict_text{d.buf, p, close + 2};
+    return true;
+}
+
+// The encryption dictionary the trailer named: held in the trailer, or the
+// object of that number the index keeps (the handler's dictionary is never
+// stored in an object stream).
+bool find_encryption_dict(const pdf_doc *doc, dict_text *d)
+{
+    const doc_crypt &c = doc->crypt;
+    if (c.dict_off >= 0) {
+        *d = dict_text{doc->data, c.dict_off, c.dict_end};
+        return true;
+    }
+    return plain_object_dict(doc, c.dict_num, d);
 }
 
 // The first string of the trailer's /ID array, decoded into a new buffer
@@ -165,7 +182,8 @@ bool read_id0(const pdf_doc *doc, unsigned char **id0, size_t *len)
 // write it, though the PDF reference says bits), or 0 without one. False
 // for a filter that is missing or whose method is another (/None leaves
 // the decryption to a handler of the reader's own).
-bool filter_method(const dict_text &d, const char *which, objcrypt_method *method, int32_t *bits)
+bool filter_method(const pdf_doc *doc, const dict_text &d, const char *which,
+                   objcrypt_method *method, int32_t *bits)
 {
     *method = OBJCRYPT_IDENTITY;
     *bits = 0;
@@ -184,7 +202,7 @@ bool filter_method(const dict_text &d, const char *which, objcrypt_method *metho
         return false;
     std::memcpy(key, name, static_cast<size_t>(len));
     key[len] = '\0';
-    if (!dict_value(d, "CF", &cf) || !dict_value(cf, key, &filter))
+    if (!dict_value(doc, d, "CF", &cf) || !dict_value(doc, cf, key, &filter))
         return false;
     const unsigned char *cfm;
     int32_t cfm_len;
@@ -210,23 +228,27 @@ bool is_aes(objcrypt_method m)
 
 // The methods and key length of a dictionary by its /V and /R: V 1 and 2
 // with R 2 or 3 are RC4 for everything (V 1 with 40 bits, V 2 with /Length
-// bits, 40 when absent); V 4 with R 4 takes its methods from crypt filters
-// (AES-128 with a 128-bit key; RC4 with the filter's /Length, else the
-// dictionary's, else 128 bits); V 5 with R 5 or 6 has AES-256 filters.
+// bits, 40 when it is 0 or no number; when it is absent, *length_unknown is
+// set and 40 bits come first); V 4 with R 4 takes its methods from crypt
+// filters (AES-128 with a 128-bit key; RC4 with the filter's /Length, else
+// the dictionary's, else 128 bits); V 5 with R 5 or 6 has AES-256 filters.
 // False for any other combination.
-bool choose_methods(const dict_text &d, int V, int R, doc_crypt *c, int *length_bits)
+bool choose_methods(const pdf_doc *doc, const dict_text &d, int V, int R, doc_crypt *c,
+                    int *length_bits, bool *length_unknown)
 {
     int32_t dict_bits = int_value(d, "Length", 0);
+    *length_unknown = false;
     if ((V == 1 || V == 2) && (R == 2 || R == 3)) {
         c->strings = c->streams = OBJCRYPT_RC4;
         *length_bits = V == 1 || dict_bits == 0 ? 40 : dict_bits;
+        *length_unknown = V == 2 && value_pos(d, "Length") < 0;
         return true;
     }
     if ((V != 4 || R != 4) && (V != 5 || (R != 5 && R != 6)))
         return false;
     int32_t stm_bits, str_bits;
-    if (!filter_method(d, "StmF", &c->streams, &stm_bits) ||
-        !filter_method(d, "StrF", &c->strings, &str_bits))
+    if (!filter_method(doc, d, "StmF", &c->streams, &stm_bits) ||
+        !filter_method(doc, d, "StrF", &c->strings, &str_bits))
         return false;
     if (V == 5) {
         *length_bits = 256;
@@ -252,8 +274,19 @@ bool key_suits_methods(const doc_crypt &c)
            objcrypt_object_key(c.streams, c.file_key.bytes, c.file_key.len, 1, 0, &k) == 0;
 }
 
-// Reads the dictionary and tries the empty user password. True, with the
-// file key, methods and permissions in c, when it opens the document.
+// The empty password, as the user password and then as the owner password:
+// 1 with the file key in *key when either opens the document.
+int authenticate_empty(const pdfkey_values *v, pdfkey_file_key *key)
+{
+    int rc = pdfkey_authenticate_user(v, nullptr, 0, key);
+    return rc == 0 ? pdfkey_authenticate_owner(v, nullptr, 0, key) : rc;
+}
+
+// Reads the dictionary and tries the empty password. True, with the file
+// key, methods and permissions in c, when it opens the document. A V 2
+// dictionary without /Length is tried with 40 bits, then with 128: qpdf's
+// test file bad-encryption-length.pdf, whose /Length is misspelt, has a
+// 128-bit key, and readers open it.
 bool open_standard(const pdf_doc *doc, const dict_text &d, doc_crypt *c)
 {
     const unsigned char *filter;
@@ -263,9 +296,11 @@ bool open_standard(const pdf_doc *doc, const dict_text &d, doc_crypt *c)
     int V = int_value(d, "V", 0);
     int R = int_value(d, "R", 0);
     int length_bits = 0;
-    if (!choose_methods(d, V, R, c, &length_bits))
+    bool length_unknown = false;
+    if (!choose_methods(doc, d, V, R, c, &length_bits, &length_unknown))
         return false;
-    unsigned char O[HANDLER_STRING_ROOM], U[HANDLER_STRING_ROOM], UE[HANDLER_STRING_ROOM];
+    unsigned char O[HANDLER_STRING_ROOM], U[HANDLER_STRING_ROOM], UE[HANDLER_STRING_ROOM],
+        OE[HANDLER_STRING_ROOM];
     pdfkey_values v{};
     v.R = R;
     v.length_bits = length_bits;
@@ -275,6 +310,8 @@ bool open_standard(const pdf_doc *doc, const dict_text &d, doc_crypt *c)
     v.U_len = handler_string(d, "U", U);
     v.UE = UE;
     v.UE_len = handler_string(d, "UE", UE);
+    v.OE = OE;
+    v.OE_len = handler_string(d, "OE", OE);
     v.P = static_cast<uint32_t>(int_value(d, "P", 0));
     int32_t meta = value_pos(d, "EncryptMetadata");
     v.encrypt_metadata = !(meta >= 0 && kw_at(d.buf, meta, d.end, "false"));
@@ -284,7 +321,11 @@ bool open_standard(const pdf_doc *doc, const dict_text &d, doc_crypt *c)
         return false;
     v.id0 = id0;
     v.id0_len = id0_len;
-    int rc = pdfkey_authenticate_user(&v, nullptr, 0, &c->file_key);
+    int rc = authenticate_empty(&v, &c->file_key);
+    if (rc == 0 && length_unknown) {
+        v.length_bits = 128;
+        rc = authenticate_empty(&v, &c->file_key);
+    }
     std::free(id0);
     if (rc != 1 || !key_suits_methods(*c))
         return false;

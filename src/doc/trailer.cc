@@ -3,10 +3,15 @@
 // trailer, which outputs carry, whether any trailer or cross-reference
 // stream declares /Encrypt, and where the /Encrypt value and the /ID array
 // of the trailer that gave /Root stand. Cross-reference entries are never
-// read: objects are located by the object scan. After the /Prev walk every
-// classic trailer of the file is read once more in file order, because files
-// with broken startxref offsets are common and their trailers still name the
-// right catalog.
+// read: objects are located by the object scan.
+//
+// The sections are walked from startxref back through /Prev, newest first,
+// and the first one that yields /Root decides: an editor's update (a new
+// information dictionary, a new catalog) is read as the document now is,
+// not as it was before the edit. After the walk every classic trailer of
+// the file is read once more in file order, and the last one in the file
+// with a usable /Root decides, because files with broken startxref offsets
+// are common and their trailers still name the right catalog.
 #include <cstring>
 
 #include "doc/stages.h"
@@ -31,17 +36,40 @@ constexpr int32_t XREF_DICT_LIMIT = 1 << 20;
 // negative one ends the walk.)
 constexpr int32_t SECTION_NOT_CLASSIC = -2;
 
+// The first occurrence of a four-letter name (/Root, /Info) in a window
+// that a number follows, and its number. Trailers without "startxref"
+// between them share one window end, and each trailer's window holds the
+// windows of the trailers after it: in file order the answer for one is
+// the answer for the one before, unless that lies before its start. So an
+// occurrence is tried once per window end, not once per trailer; thousands
+// of trailers whose names no number follows would otherwise each try every
+// later occurrence in the file.
+struct number_search {
+    occ_search names;
+    int32_t window_end;  // the window end the values below hold for, or -1
+    int32_t start;       // the start of the last window asked about
+    // Every occurrence from start up to here has been tried: none before
+    // hit (when there is one) is followed by a number, and hit is.
+    int32_t tried_to;
+    int32_t hit;    // -1 when none was found up to tried_to
+    int32_t value;  // the number after hit
+    int64_t tried;  // occurrences tried, in all
+};
+
 // Searches repeated for every trailer of the file; files with thousands of
 // trailers must not cost thousands of passes.
 struct trailer_ctx {
     occ_search startxref;
-    occ_search root;
-    occ_search info;
+    number_search root;
+    number_search info;
     occ_search encrypt;
     // Bytes of comments the trailers may still step over: the windows of
     // trailers without "startxref" overlap, and one comment may hold
     // thousands of them.
     int64_t comments;
+    // Set once a section of the /Prev walk has given /Root: older sections
+    // no longer change it.
+    bool walk_decided;
 };
 
 // Position of the last "startxref" lying wholly within the final 2,048
@@ -108,25 +136,55 @@ void note_crypt(const unsigned char *data, int32_t s, int32_t limit, bool names_
     }
 }
 
+void number_search_init(number_search *ns, const unsigned char *data, int32_t size,
+                        const char *name)
+{
+    occ_init_name(&ns->names, data, size, name);
+    ns->window_end = -1;
+    ns->start = ns->tried_to = ns->hit = ns->value = -1;
+    ns->tried = 0;
+}
+
 // The number after the first occurrence in data[s, b) of the four-letter
-// name that search looks for (/Root, /Info) that a number follows, comments
-// stepped over while the allowance lasts; -1 when there is none.
-int32_t trailer_number(occ_search *search, const unsigned char *data, int32_t size, int32_t s,
+// name that ns looks for (/Root, /Info) that a number follows, comments
+// stepped over while the allowance lasts; -1 when there is none. Asked
+// with the same window end and a start at or after the last one, it goes
+// on from what it tried before.
+int32_t trailer_number(number_search *ns, const unsigned char *data, int32_t size, int32_t s,
                        int32_t b, int64_t *comments)
 {
-    for (int32_t n = occ_find_name(search, s, b); n >= 0; n = occ_find_name(search, n + 1, b)) {
-        int32_t v = int_after(data, n + 5, b, size, comments);
-        if (v >= 0)
-            return v;
+    if (b != ns->window_end || s < ns->start) {
+        ns->window_end = b;
+        ns->tried_to = s;
+        ns->hit = -1;
     }
+    ns->start = s;
+    if (ns->hit >= s)
+        return ns->value;
+    int32_t from = s > ns->tried_to ? s : ns->tried_to;
+    for (int32_t n = occ_find_name(&ns->names, from, b); n >= 0;
+         n = occ_find_name(&ns->names, n + 1, b)) {
+        ns->tried++;
+        int32_t v = int_after(data, n + 5, b, size, comments);
+        if (v >= 0) {
+            ns->hit = n;
+            ns->value = v;
+            ns->tried_to = n + 1;
+            return v;
+        }
+    }
+    ns->hit = -1;
+    ns->tried_to = b;
     return -1;
 }
 
 // Reads the trailer dictionary after the "trailer" keyword at pos. Its window
 // runs from the first '<' to the next "startxref", not to the matching
-// ">>": damaged trailers are read as far as their names can be found.
+// ">>": damaged trailers are read as far as their names can be found. In
+// the /Prev walk (in_walk) a /Root it yields is taken only when no newer
+// section gave one; in the pass over every trailer it always is.
 void parse_trailer_dict(trailer_ctx *ctx, const unsigned char *data, int32_t size,
-                        int32_t pos, pdf_doc *doc)
+                        int32_t pos, bool in_walk, pdf_doc *doc)
 {
     int32_t s = skip_space_comments(data, pos + 7, size, SPACE_PDF, &ctx->comments);
     if (s >= size)
@@ -135,8 +193,11 @@ void parse_trailer_dict(trailer_ctx *ctx, const unsigned char *data, int32_t siz
     if (b <= s || data[s] != '<')
         return;
     bool names_encrypt = occ_find_name(&ctx->encrypt, s, b) >= 0;
-    int32_t root = trailer_number(&ctx->root, data, size, s, b, &ctx->comments);
+    int32_t root = in_walk && ctx->walk_decided
+                       ? -1
+                       : trailer_number(&ctx->root, data, size, s, b, &ctx->comments);
     if (root >= 0) {
+        ctx->walk_decided = ctx->walk_decided || in_walk;
         doc->root_num = root;
         doc->info_num = trailer_number(&ctx->info, data, size, s, b, &ctx->comments);
         note_crypt(data, s, b, names_encrypt, doc);
@@ -169,7 +230,7 @@ int32_t walk_classic_section(trailer_ctx *ctx, const unsigned char *data, int32_
     int32_t t = find_trailer_from(data, size, x);
     if (t < 0)
         return SECTION_NOT_CLASSIC;
-    parse_trailer_dict(ctx, data, size, t, doc);
+    parse_trailer_dict(ctx, data, size, t, true, doc);
     int32_t u = skip_space_comments(data, t + 7, size, SPACE_PDF, &ctx->comments);
     int32_t b = window_end(ctx, size, u);
     int32_t prev = find_name(data, size, u, b, "Prev");
@@ -201,10 +262,11 @@ int32_t walk_xref_stream(trailer_ctx *ctx, const unsigned char *data, int32_t si
     if (find_name(data, size, x, w, "XRef") < 0)
         return -1;
     bool names_encrypt = find_name(data, size, x, w, "Encrypt") >= 0;
-    int32_t r = find_name(data, size, x, w, "Root");
+    int32_t r = ctx->walk_decided ? -1 : find_name(data, size, x, w, "Root");
     if (r >= 0) {
         int32_t v = int_after(data, r + 5, w, size);
         if (v > 0) {
+            ctx->walk_decided = true;
             doc->root_num = v;
             doc->info_num = trailer_number(&ctx->info, data, size, x, w, &ctx->comments);
             note_crypt_xref_stream(data, size, x, w, names_encrypt, doc);
@@ -240,7 +302,7 @@ void read_all_trailers(trailer_ctx *ctx, const unsigned char *data, int32_t size
 {
     for (int32_t t = find_kw(data, size, 0, "trailer"); t >= 0 && !doc->encrypted;
          t = find_kw(data, size, t + 7, "trailer"))
-        parse_trailer_dict(ctx, data, size, t, doc);
+        parse_trailer_dict(ctx, data, size, t, false, doc);
 }
 
 }  // namespace
@@ -254,19 +316,21 @@ void trailer_read_chain(pdf_doc *doc)
         return;
     trailer_ctx ctx;
     ctx.comments = size;
+    ctx.walk_decided = false;
     occ_init_kw(&ctx.startxref, data, size, "startxref");
-    occ_init_name(&ctx.root, data, size, "Root");
-    occ_init_name(&ctx.info, data, size, "Info");
+    number_search_init(&ctx.root, data, size, "Root");
+    number_search_init(&ctx.info, data, size, "Info");
     occ_init_name(&ctx.encrypt, data, size, "Encrypt");
     int32_t first = int_after(data, sx + 9, size, size);
     if (first >= 0 && first < size)
         walk_sections(&ctx, data, size, first, doc);
     if (!doc->encrypted)
         read_all_trailers(&ctx, data, size, doc);
-    doc->trailer_work =
-        ctx.startxref.examined + ctx.root.examined + ctx.info.examined + ctx.encrypt.examined;
+    doc->trailer_work = ctx.startxref.examined + ctx.root.names.examined +
+                        ctx.info.names.examined + ctx.encrypt.examined + ctx.root.tried +
+                        ctx.info.tried;
     occ_free(&ctx.startxref);
-    occ_free(&ctx.root);
-    occ_free(&ctx.info);
+    occ_free(&ctx.root.names);
+    occ_free(&ctx.info.names);
     occ_free(&ctx.encrypt);
 }

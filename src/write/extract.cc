@@ -347,10 +347,14 @@ int seed_pages(extract_ctx *ctx, const int *pages, int count)
         queue_seed(ctx, ctx->info_num);
     // An encrypted document's output keeps its encryption dictionary,
     // copied as it stands (its strings are never encrypted), for the
-    // trailer to name.
+    // trailer to name, and what it references (crypt filters given by
+    // reference), also when the input's trailer holds it.
     int32_t encrypt = encryption_dict_num(doc);
     if (encrypt > 0)
         queue_seed(ctx, encrypt);
+    else if (doc->crypt.opened && doc->crypt.dict_off >= 0)
+        scan_refs(doc->data + doc->crypt.dict_off, doc->crypt.dict_end - doc->crypt.dict_off,
+                  doc->max_num, ctx->needed, ctx->worklist, &ctx->wcount);
     return ASSEMBLY_OK;
 }
 

@@ -109,7 +109,7 @@ struct qpdf_file {
     std::string dict;     // the encryption dictionary as qpdf shows it
     std::string id0;      // the first /ID string
     std::string key_hex;  // the file key qpdf reports
-    std::string O, U, UE;
+    std::string O, U, UE, OE;
 };
 
 std::string qpdf(const qpdf_file &f, const std::string &args)
@@ -124,11 +124,12 @@ std::string qpdf(const qpdf_file &f, const std::string &args)
 // Encrypts the input with qpdf's arguments into path and reads back what
 // qpdf says of it. False when qpdf failed.
 bool make_qpdf_file(const std::string &in, const std::string &path, const std::string &args,
-                    const std::string &user, qpdf_file *f)
+                    const std::string &user, qpdf_file *f, const std::string &owner = "owner")
 {
-    std::string cmd = "qpdf --allow-weak-crypto --encrypt " + shell_quote(user) + " owner " +
-                      args + " -- --object-streams=disable --compress-streams=n " +
-                      shell_quote(in) + " " + shell_quote(path);
+    std::string cmd = "qpdf --allow-weak-crypto --encrypt " + shell_quote(user) + " " +
+                      shell_quote(owner) + " " + args +
+                      " -- --object-streams=disable --compress-streams=n " + shell_quote(in) +
+                      " " + shell_quote(path);
     if (run_command(cmd) != 0)
         return false;
     f->path = path;
@@ -147,6 +148,7 @@ bool make_qpdf_file(const std::string &in, const std::string &path, const std::s
     f->O = string_after(f->dict, "/O");
     f->U = string_after(f->dict, "/U");
     f->UE = string_after(f->dict, "/UE");
+    f->OE = string_after(f->dict, "/OE");
     return true;
 }
 
@@ -168,6 +170,8 @@ pdfkey_values values_of(const qpdf_file &f)
     v.U_len = f.U.size();
     v.UE = data_of(f.UE);
     v.UE_len = f.UE.size();
+    v.OE = data_of(f.OE);
+    v.OE_len = f.OE.size();
     v.P = static_cast<uint32_t>(std::stoll(token_after(f.dict, "/P")));
     v.encrypt_metadata = token_after(f.dict, "/EncryptMetadata") != "false";
     v.id0 = data_of(f.id0);
@@ -273,6 +277,52 @@ TEST(PdfKey, OtherUserPasswordsAreTold)
         EXPECT_EQ(pdfkey_authenticate_user(&v, data_of("secreT"), 6, &key), 0) << args;
         ASSERT_EQ(pdfkey_authenticate_user(&v, data_of("secret"), 6, &key), 1) << args;
         EXPECT_EQ(to_hex(key.bytes, key.len), f.key_hex) << args;
+    }
+    remove_tree(dir);
+}
+
+// The owner password gives the file key qpdf reports, whatever the user
+// password; another owner password does not. An empty owner password (qpdf
+// writes one from revision 5 when asked; up to revision 4 it stands in the
+// user password for an empty one) is an owner password like any other.
+TEST(PdfKey, OwnerPasswordsAreTold)
+{
+    if (!have_tool("qpdf"))
+        GTEST_SKIP() << "qpdf not found";
+    std::string dir = make_temp_dir();
+    write_file(dir + "/in.pdf", simple_pdf(1));
+    const struct {
+        const char *args;
+        const char *owner;
+    } cases[] = {
+        {"40", "owner"},
+        {"128 --use-aes=n", "owner"},
+        {"128 --use-aes=y", "owner"},
+        {"256 --force-R5", "owner"},
+        {"256", "owner"},
+        {"256 --force-R5 --allow-insecure", ""},
+        {"256 --allow-insecure", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args);
+        qpdf_file f;
+        ASSERT_TRUE(make_qpdf_file(dir + "/in.pdf", dir + "/out.pdf", c.args, "secret", &f,
+                                   c.owner));
+        pdfkey_values v = values_of(f);
+        pdfkey_file_key key;
+        std::string owner = c.owner;
+        EXPECT_EQ(pdfkey_authenticate_owner(&v, data_of("0wner"), 5, &key), 0);
+        EXPECT_EQ(pdfkey_authenticate_owner(&v, data_of("secret"), 6, &key), 0);
+        if (!owner.empty()) {
+            EXPECT_EQ(pdfkey_authenticate_owner(&v, nullptr, 0, &key), 0);
+        }
+        ASSERT_EQ(pdfkey_authenticate_owner(&v, data_of(owner), owner.size(), &key), 1);
+        EXPECT_EQ(to_hex(key.bytes, key.len), f.key_hex);
+        if (v.R >= 5) {
+            v.OE_len = 31;
+            EXPECT_EQ(pdfkey_authenticate_owner(&v, data_of(owner), owner.size(), &key), -1);
+            EXPECT_EQ(pdfkey_authenticate_user(&v, data_of("secret"), 6, &key), 1);
+        }
     }
     remove_tree(dir);
 }

@@ -214,6 +214,42 @@ TEST(PageTree, ChoosingTheCatalog)
     }
 }
 
+TEST(PageTree, FileCutBeforeItsPageTreeIsNoOnePageDocument)
+{
+    // Pages first, the pages node and the catalog last, as LibreOffice
+    // writes them; the cut file keeps every page and loses the rest.
+    pdf_builder b;
+    for (int i = 1; i <= 40; i++)
+        b.obj(i, "<< /Type /Page /Parent 41 0 R /MediaBox [0 0 200 200] >>");
+    size_t cut = b.out.size();
+    std::string kids;
+    for (int i = 1; i <= 40; i++)
+        kids += std::to_string(i) + " 0 R ";
+    b.obj(41, "<< /Type /Pages /Kids [" + kids + "] /Count 40 >>");
+    b.obj(42, "<< /Type /Catalog /Pages 41 0 R >>");
+    std::string whole = b.finish("/Root 42 0 R");
+    pdf_doc doc{};
+    EXPECT_EQ(load_bytes(whole, &doc), 0);
+    EXPECT_EQ(doc.pages.count, 40);
+    doc_free(&doc);
+
+    std::string path;
+    EXPECT_EQ(load_bytes(whole.substr(0, cut), &doc, &path), -1);
+    EXPECT_EQ(loaded::g_err_text(), BAD_TREE + path + "'");
+    doc_free(&doc);
+
+    // A lone page taken for the catalog still reads as a document of one
+    // page when its /Parent exists, or when it has none.
+    for (const char *parent : {"/Parent 2 0 R", ""}) {
+        pdf_builder one;
+        one.obj(1, std::string("<< /Type /Page ") + parent + " >>");
+        one.obj(2, "<< /Type /Pages /Kids [1 0 R] >>");
+        loaded l(one, "");
+        EXPECT_EQ(l.rc, 0) << parent << ": " << l.message();
+        EXPECT_EQ(l.doc.pages.count, 1) << parent;
+    }
+}
+
 TEST(PageTree, NameTreeInTheCatalogIsNotThePageTree)
 {
     // Catalogs with named destinations nest /Kids in their name tree.

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "doc_helpers.h"
 #include "rorezide.h"
@@ -96,6 +98,50 @@ TEST(Security, WhatTheHandlerCannotUseRefusesTheFile)
         EXPECT_EQ(rorezide_page_count(path.c_str()), m.pages);
         EXPECT_EQ(std::string(rorezide_last_error()).rfind(m.message, 0), 0u)
             << rorezide_last_error();
+    }
+}
+
+// A V 2 dictionary without /Length (qpdf's bad-encryption-length.pdf
+// misspells it): 40 bits are tried, then 128, and the length the empty
+// password opens the document with is kept. The entries are blanked with
+// spaces, so that no offset moves.
+TEST(Security, MissingKeyLengthIsFoundByTrying)
+{
+    if (!have_tool("qpdf"))
+        GTEST_SKIP() << "qpdf is not installed";
+    encrypted_files files;
+    std::string path = files.dir + "/no-length.pdf", out = files.dir + "/out.pdf";
+    const struct {
+        const char *base;
+        std::vector<std::pair<std::string, std::string>> edits;
+        int pages;
+    } cases[] = {
+        {"rc4-128", {{"/Length 128", "           "}}, 3},
+        {"rc4-40", {{"/Length 40", "          "}, {"/V 1", "/V 2"}}, 3},
+        // Neither length opens it: refused as before.
+        {"rc4-128", {{"/Length 128", "           "}, {"/P -4", "/P -3"}}, -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.base);
+        std::string pdf = files.bytes(c.base);
+        size_t handler = pdf.rfind(" obj", pdf.find("/Filter /Standard"));
+        for (const auto &edit : c.edits) {
+            size_t at = pdf.find(edit.first, handler);
+            ASSERT_NE(at, std::string::npos) << edit.first;
+            pdf.replace(at, edit.first.size(), edit.second);
+        }
+        write_file(path, pdf);
+        EXPECT_EQ(rorezide_page_count(path.c_str()), c.pages) << rorezide_last_error();
+        if (c.pages < 0) {
+            EXPECT_EQ(std::string(rorezide_last_error()).rfind(REFUSED, 0), 0u);
+        } else if (std::string(c.base) == "rc4-128") {
+            // qpdf reads the 128-bit one too, and the output that keeps
+            // its dictionary as it stands.
+            ASSERT_EQ(rorezide_range(path.c_str(), 2, 3, out.c_str()), 1)
+                << rorezide_last_error();
+            std::string report;
+            EXPECT_EQ(run_command("qpdf --check '" + out + "' 2>&1", &report), 0) << report;
+        }
     }
 }
 

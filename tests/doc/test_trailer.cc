@@ -4,6 +4,7 @@
 
 #include "doc/doc_helpers.h"
 #include "doc/stages.h"
+#include "rorezide.h"
 
 namespace {
 
@@ -123,19 +124,69 @@ TEST(TrailerChain, EncryptAnywhereIsNoticed)
 TEST(TrailerChain, ManyTrailersStayLinear)
 {
     // Every trailer's window runs to the one startxref at the end, so each
-    // search for startxref, /Root or /Encrypt would cross the rest of the file.
-    std::string f = "%PDF-1.4\n";
-    for (int i = 0; i < 4000; i++)
-        f += "trailer\n<< /Size 1 >>\n";
-    f += "startxref\n0\n%%EOF\n";
+    // search for startxref, /Root or /Encrypt would cross the rest of the
+    // file, and each /Root or /Info that no number follows would be tried
+    // again by every trailer before it. The last trailer still decides, and
+    // each window's first numbered /Root and /Info are the last trailer's.
+    const char *const shapes[] = {
+        "<< /Size 1 >>",
+        "<< /Size 4 /Root >>",
+        "<< /Size 4 /Root 1 0 R /Info >>",
+    };
+    for (const char *shape : shapes) {
+        SCOPED_TRACE(shape);
+        std::string f = "%PDF-1.4\n";
+        for (int i = 0; i < 10000; i++)
+            f += std::string("trailer\n") + shape + "\n";
+        f += "trailer\n<< /Root 5 0 R /Info 6 0 R >>\nstartxref\n0\n%%EOF\n";
+        trailers t(f);
+        EXPECT_EQ(t.doc.root_num, 5);
+        EXPECT_EQ(t.doc.info_num, 6);
+        // Each of the four searches: direct scans up to its allowance of
+        // twice the file plus 1 MiB, the one scan that spends it, the
+        // listing pass, and a few bytes per query where a window cuts a
+        // name; and each /Root and /Info tried once.
+        int64_t size = t.doc.size;
+        EXPECT_LE(t.doc.trailer_work, 4 * (5 * size + (1 << 20)));
+        EXPECT_GE(t.doc.trailer_work, size);
+    }
+}
+
+TEST(TrailerChain, NewestCrossReferenceStreamDecides)
+{
+    // A document and an editor's update of it, both with cross-reference
+    // streams: the update brings a new catalog (two pages instead of one)
+    // and a new information dictionary.
+    std::string f = "%PDF-1.5\n"
+                    "1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+                    "2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
+                    "3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>\nendobj\n"
+                    "20 0 obj\n<< /Title (Before the edit) >>\nendobj\n";
+    size_t older = f.size();
+    f += "30 0 obj\n<< /Type /XRef /Size 31 /Root 1 0 R /Info 20 0 R /Length 0 >>\nstream\n"
+         "\nendstream\nendobj\n"
+         "10 0 obj\n<< /Type /Catalog /Pages 11 0 R >>\nendobj\n"
+         "11 0 obj\n<< /Type /Pages /Kids [12 0 R 13 0 R] /Count 2 >>\nendobj\n"
+         "12 0 obj\n<< /Type /Page /Parent 11 0 R /MediaBox [0 0 200 200] >>\nendobj\n"
+         "13 0 obj\n<< /Type /Page /Parent 11 0 R /MediaBox [0 0 300 300] >>\nendobj\n"
+         "21 0 obj\n<< /Title (After the edit) >>\nendobj\n";
+    size_t newer = f.size();
+    f += "31 0 obj\n<< /Type /XRef /Size 32 /Root 10 0 R /Info 21 0 R /Prev " +
+         std::to_string(older) + " /Length 0 >>\nstream\n\nendstream\nendobj\n";
+    f += "startxref\n" + std::to_string(newer) + "\n%%EOF\n";
     trailers t(f);
-    EXPECT_EQ(t.doc.root_num, -1);
-    // Each of the three searches: direct scans up to its allowance of twice
-    // the file plus 1 MiB, the one scan that spends it, the listing pass,
-    // and a few bytes per query where a window cuts a name.
-    int64_t size = t.doc.size;
-    EXPECT_LE(t.doc.trailer_work, 3 * (5 * size + (1 << 20)));
-    EXPECT_GE(t.doc.trailer_work, size);
+    EXPECT_EQ(t.doc.root_num, 10);
+    EXPECT_EQ(t.doc.info_num, 21);
+
+    std::string dir = make_temp_dir(), in = dir + "/in.pdf", out = dir + "/out.pdf";
+    write_file(in, f);
+    EXPECT_EQ(rorezide_page_count(in.c_str()), 2) << rorezide_last_error();
+    ASSERT_EQ(rorezide_range(in.c_str(), 2, 2, out.c_str()), 1) << rorezide_last_error();
+    std::string written = read_file(out);
+    EXPECT_NE(written.find("/Info 21 0 R"), std::string::npos);
+    EXPECT_NE(written.find("(After the edit)"), std::string::npos);
+    EXPECT_EQ(written.find("(Before the edit)"), std::string::npos);
+    remove_tree(dir);
 }
 
 TEST(TrailerChain, EncryptionValuesComeFromTheTrailerThatGaveRoot)

@@ -1,11 +1,13 @@
 // Encrypted documents that open without a password: qpdf encrypts a
 // document whose pages reach strings of every kind the writer moves from
-// one object to another, with each method it offers; every split call's
-// outputs must pass qpdf --check, render as the input's pages do and be
-// encrypted as the input is. Documents needing a password, or whose
-// permissions forbid assembly, are refused.
+// one object to another, with each method it offers, with an empty user
+// password or an empty owner password; every split call's outputs must
+// pass qpdf --check, render as the input's pages do and be encrypted as the
+// input is. Documents needing a password, or whose permissions forbid
+// assembly, are refused.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -63,7 +65,8 @@ std::string qpdf_report(const std::string &args, const std::string &path)
     return out;
 }
 
-// How qpdf makes each encrypted input: the empty user password always.
+// How qpdf makes each encrypted input: the empty user password, or from
+// revision 5 a user password and the empty owner password.
 struct method_case {
     const char *name;
     const char *args;
@@ -85,6 +88,7 @@ const method_case OPENING[] = {
     {"aes-256-no-print-no-extract", "--encrypt '' owner 256 --print=none --extract=n --"},
     {"rc4-128-modify-assembly", "--allow-weak-crypto --encrypt '' owner 128 --modify=assembly --"},
     {"aes-256-modify-form", "--object-streams=generate --encrypt '' owner 256 --modify=form --"},
+    {"aes-256-empty-owner", "--object-streams=generate --encrypt user '' 256 --allow-insecure --"},
 };
 
 // Every split's outputs of each encrypted input are checked, and say of
@@ -153,6 +157,106 @@ TEST(Encrypted, InlineEncryptionDictionaryTravelsInTheTrailer)
     EXPECT_NE(read_file(out).find("/Encrypt " + dict + " /ID ["), std::string::npos);
 }
 
+// Page `page` rendered by mutool as a grey map, or "" when it failed.
+std::string render_mutool(const std::string &path, int page)
+{
+    std::string image;
+    if (run_command("mutool draw -q -r 36 -F pgm -o - '" + path + "' " + std::to_string(page) +
+                        " 2>/dev/null",
+                    &image) != 0)
+        return "";
+    return image;
+}
+
+// One line of a cross-reference table for the object at offset.
+std::string xref_entry(size_t offset)
+{
+    char line[32];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+    return line;
+}
+
+// The file qpdf made with its crypt filters given by reference: the
+// encryption dictionary's "/CF << /StdCF << ... >> >>" becomes "/CF 90 0 R"
+// (padded with spaces, so that no offset moves), and an update appends
+// object 90, << /StdCF 91 0 R >>, and object 91, the filter's dictionary,
+// with a cross-reference section and a trailer of its own. With
+// inline_dict the update's trailer holds the encryption dictionary itself.
+std::string crypt_filters_by_reference(std::string pdf, bool inline_dict)
+{
+    size_t cf = pdf.find("/CF << /StdCF <<");
+    size_t filter = pdf.find("<<", cf + 7);
+    size_t filter_end = pdf.find(">>", filter) + 2;
+    size_t cf_end = pdf.find(">>", filter_end) + 2;
+    std::string filter_dict = pdf.substr(filter, filter_end - filter);
+    std::string ref = "/CF 90 0 R";
+    pdf.replace(cf, cf_end - cf, ref + std::string(cf_end - cf - ref.size(), ' '));
+
+    size_t trailer = pdf.rfind("trailer"), startxref = pdf.rfind("startxref");
+    std::string dict = pdf.substr(trailer + 7, startxref - trailer - 7);
+    std::string prev = std::to_string(std::atol(pdf.c_str() + startxref + 9));
+    size_t size = dict.find("/Size ");
+    dict.replace(size, dict.find_first_of(" /", size + 6) - size, "/Size 92");
+    dict.insert(dict.rfind(">>"), "/Prev " + prev + " ");
+    if (inline_dict) {
+        size_t ref_at = dict.find("/Encrypt ");
+        int num = std::atoi(dict.c_str() + ref_at + 9);
+        size_t obj = pdf.find("\n" + std::to_string(num) + " 0 obj\n");
+        size_t open = pdf.find("<<", obj), close = pdf.find("\nendobj", obj);
+        dict.replace(ref_at, dict.find(" R", ref_at) + 2 - ref_at,
+                     "/Encrypt " + pdf.substr(open, close - open));
+    }
+    size_t at90 = pdf.size();
+    pdf += "90 0 obj\n<< /StdCF 91 0 R >>\nendobj\n";
+    size_t at91 = pdf.size();
+    pdf += "91 0 obj\n" + filter_dict + "\nendobj\n";
+    size_t xref = pdf.size();
+    pdf += "xref\n90 2\n" + xref_entry(at90) + xref_entry(at91);
+    pdf += "trailer" + dict + "startxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+// /CF, and the crypt filter dictionary in it, given by reference: read as
+// the objects they name, and written with the encryption dictionary, also
+// when the trailer holds that.
+TEST(Encrypted, CryptFiltersGivenByReference)
+{
+    if (!have_checkers())
+        GTEST_SKIP() << "qpdf or pdftoppm missing";
+    producers_dir d;
+    std::string plain = d.path("plain.pdf"), made = d.path("made.pdf");
+    write_file(plain, strings_pdf());
+    ASSERT_EQ(run_command("qpdf --encrypt '' owner 256 -- '" + plain + "' '" + made + "'"), 0);
+    for (bool inline_dict : {false, true}) {
+        SCOPED_TRACE(inline_dict ? "in the trailer" : "an object");
+        std::string in = d.path("in.pdf"), out = d.path("out.pdf");
+        write_file(in, crypt_filters_by_reference(read_file(made), inline_dict));
+        std::string want = qpdf_report("--show-encryption", in);
+        ASSERT_NE(want.find("AESv3"), std::string::npos) << want;
+        int list[3] = {3, 1, 3};
+        ASSERT_EQ(rorezide_pages(in.c_str(), list, 3, out.c_str()), 1) << rorezide_last_error();
+        if (!inline_dict) {
+            expect_same_pages(in, out, {3, 1, 3});
+        } else {
+            // pdftoppm and ghostscript do not follow references out of a
+            // trailer's own encryption dictionary, in the input as little
+            // as in the output; mutool does.
+            std::string report;
+            EXPECT_TRUE(qpdf_clean(out, &report)) << report;
+            EXPECT_EQ(rorezide_page_count(out.c_str()), 3);
+            for (int k = 0; k < 3 && have_tool("mutool"); k++) {
+                std::string want_page = render_mutool(in, list[k]);
+                EXPECT_NE(want_page, "");
+                EXPECT_TRUE(render_mutool(out, k + 1) == want_page) << "page " << k + 1;
+            }
+        }
+        EXPECT_EQ(qpdf_report("--show-encryption", out), want);
+        std::string written = read_file(out);
+        EXPECT_NE(written.find("90 0 obj\n<< /StdCF 91 0 R >>"), std::string::npos);
+        EXPECT_NE(written.find("91 0 obj\n<< /AuthEvent"), std::string::npos);
+    }
+}
+
 // A password to type, or permissions that forbid assembly: refused, with
 // nothing written. Counting pages needs no permission.
 TEST(Encrypted, PasswordsAndForbiddenAssemblyAreRefused)
@@ -180,6 +284,11 @@ TEST(Encrypted, PasswordsAndForbiddenAssemblyAreRefused)
         // From revision 3 bit 11 forbids assembly though bit 4 is set.
         {"--encrypt '' owner 256 --assemble=n --", true,
          "Document permissions do not allow extracting pages from"},
+        // Opened with the empty owner password, the permissions still hold.
+        {"--encrypt user '' 256 --allow-insecure --modify=none --", true,
+         "Document permissions do not allow extracting pages from"},
+        // Up to revision 4 qpdf makes an empty owner password the user's.
+        {"--encrypt user '' 128 --use-aes=y --", false, "Encrypted PDFs are not supported:"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.args);
