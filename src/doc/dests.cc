@@ -36,9 +36,12 @@ bool explicit_dest(val_reader *rd, const pdf_val &array, nav_dest *dest)
     dest->rest = array.buf + first.end;
     dest->rest_len = close - first.end;
     dest->src = array.src;
+    // A reference needs its R: most destinations hold none.
     int32_t pos = 0;
     int32_t ref = 0;
-    dest->has_refs = find_ref(dest->rest, dest->rest_len, &pos, &ref);
+    dest->has_refs = dest->rest_len > 0 &&
+                     std::memchr(dest->rest, 'R', static_cast<size_t>(dest->rest_len)) &&
+                     find_ref(dest->rest, dest->rest_len, &pos, &ref);
     return true;
 }
 

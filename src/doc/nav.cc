@@ -34,9 +34,14 @@ void index_by_page(page_index *index, const int32_t *page, int32_t n)
     for (int32_t i = 0; i < n; i++)
         if (page[i] > 0)
             index->order[k++] = i;
-    std::sort(index->order, index->order + count, [page](int32_t a, int32_t b) {
-        return page[a] != page[b] ? page[a] < page[b] : a < b;
-    });
+    // Outlines and name trees often run in page order already.
+    bool in_order = true;
+    for (int32_t j = 1; j < count && in_order; j++)
+        in_order = page[index->order[j - 1]] <= page[index->order[j]];
+    if (!in_order)
+        std::sort(index->order, index->order + count, [page](int32_t a, int32_t b) {
+            return page[a] != page[b] ? page[a] < page[b] : a < b;
+        });
     for (int32_t j = 0; j < count; j++)
         index->pages[j] = page[index->order[j]];
     index->count = count;

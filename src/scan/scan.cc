@@ -258,6 +258,33 @@ lex_step lex_construct(const unsigned char *buf, int32_t pos, int32_t limit)
 
 namespace {
 
+// Bytes a walk over dictionaries and arrays must stop at: those that may
+// open or close a construct ('%', '(', '<', '>'), and the delimiters the
+// walks look for ('/', '[', ']'). Every other byte is passed over by a
+// tight loop, as most of an object's text is.
+struct stop_table {
+    bool stop[256];
+};
+
+constexpr stop_table make_stop_table()
+{
+    stop_table t{};
+    for (const char *p = "%(<>/[]"; *p; p++)
+        t.stop[static_cast<unsigned char>(*p)] = true;
+    return t;
+}
+
+constexpr stop_table WALK_STOPS = make_stop_table();
+
+// The first position from i below limit holding a byte a walk stops at,
+// or limit.
+inline int32_t skip_to_stop(const unsigned char *buf, int32_t i, int32_t limit)
+{
+    while (i < limit && !WALK_STOPS.stop[buf[i]])
+        i++;
+    return i;
+}
+
 // 1 when the n bytes of name stand at pos and end at the limit or before a
 // byte that is not a name character.
 bool name_at(const unsigned char *buf, int32_t pos, int32_t limit, const char *name, int32_t n)
@@ -287,6 +314,9 @@ inline int32_t depth_walk(const unsigned char *buf, int32_t start, int32_t limit
     int32_t n = name ? kw_len(name) : 0;
     int depth = 0;
     for (int32_t i = start; i < limit;) {
+        i = skip_to_stop(buf, i, limit);
+        if (i >= limit)
+            break;
         lex_step s = lex_next(buf, i, limit);
         if (s.kind == LEX_END)
             return -1;
@@ -350,6 +380,9 @@ int32_t skip_array(const unsigned char *buf, int32_t open, int32_t limit)
     int depth = 0;
     int dicts = 0;  // dictionaries open inside the array
     for (int32_t i = open; i < limit;) {
+        i = skip_to_stop(buf, i, limit);
+        if (i >= limit)
+            break;
         lex_step s = lex_next(buf, i, limit);
         if (s.kind == LEX_END)
             return -1;

@@ -163,7 +163,10 @@ TEST(Security, DamagedObjectStreamDataIsUnreadableData)
         std::string damaged[] = {
             good.substr(0, data) + good.substr(data + 16, end - data - 16) + "\n" +
                 good.substr(end),  // 16 bytes cut: the blocks no longer chain
-            good.substr(0, end - 2) + "\x01" + good.substr(end - 1),  // the last block changed
+            // The padding's last byte made 128 or more, through the block
+            // before it: the padding is wrong whatever the key.
+            good.substr(0, end - 18) + static_cast<char>(good[end - 18] ^ 0x80) +
+                good.substr(end - 17),
             good.substr(0, data + 8) + good.substr(end),              // less than an IV
         };
         for (const std::string &pdf : damaged) {
