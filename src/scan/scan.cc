@@ -146,18 +146,6 @@ unsigned char escaped_byte(unsigned char c)
     }
 }
 
-// The value of a hex digit, or -1.
-int hex_value(unsigned char c)
-{
-    if (is_digit(c))
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 }  // namespace
 
 int32_t decode_literal_string(const unsigned char *buf, int32_t open, int32_t limit,
