@@ -19,8 +19,9 @@
 //   ASCII85    "~>"; input ending without it fails.
 //   ASCIIHex   '>'; input ending without it is taken as the end when the
 //              digits come in whole pairs, and fails after a lone digit.
-// Bytes after an end are ignored. The rationale of each rule is where the
-// decoder is.
+// Bytes after an end are ignored, and empty data decodes to nothing
+// through any supported filter (producers name a filter on empty
+// contents). The rationale of each rule is where the decoder is.
 //
 // Nothing here sets the error message: a stream that does not decode is a
 // fact about the input that the caller answers (for pruning: by keeping
