@@ -25,7 +25,7 @@ bool out_room(filter_out *o, int32_t n);
 // Appends one byte; false as out_room.
 inline bool out_byte(filter_out *o, unsigned char c)
 {
-    if (o->len == o->cap && !out_room(o, 1))
+    if ((o->len == o->cap || o->len == o->max) && !out_room(o, 1))
         return false;
     o->data[o->len++] = c;
     return true;

@@ -633,13 +633,15 @@ std::string zero_run(size_t matches)
 
 TEST(FilterBounds, OutputLimitIsExactAndStopsBombsEarly)
 {
-    // The limit holds to the byte, for the growing buffers and for Flate.
+    // The limit holds to the byte, for the growing buffers, whether they
+    // grow by runs or by single bytes, and for Flate.
     std::string data = content_text(100000, 16);
-    std::string rl = run_length(data), z = zlib_stored_stream(data);
-    for (const std::string *src : {&rl, &z}) {
-        filter_kind k = src == &rl ? FILTER_RUNLENGTH : FILTER_FLATE;
-        EXPECT_EQ(decode({step(k)}, *src, data.size()).rc, 0);
-        EXPECT_EQ(decode({step(k)}, *src, data.size() - 1).rc, -1);
+    std::pair<filter_kind, std::string> coded[] = {{FILTER_RUNLENGTH, run_length(data)},
+                                                   {FILTER_ASCIIHEX, ascii_hex(data)},
+                                                   {FILTER_FLATE, zlib_stored_stream(data)}};
+    for (const auto &[kind, src] : coded) {
+        EXPECT_EQ(decode({step(kind)}, src, data.size()).rc, 0) << kind;
+        EXPECT_EQ(decode({step(kind)}, src, data.size() - 1).rc, -1) << kind;
     }
 
     // 20 kB of Flate data standing for 3 MB: decoding stops at the limit,
