@@ -85,8 +85,9 @@ filter_kind filter_kind_named(const unsigned char *name, int32_t len);
 // or above FILTER_MAX_STEPS, or when memory runs out. With n 0 the output
 // is a copy of src. *work, when given, grows by the bytes every decoder
 // read and wrote, failed attempts included, so that callers can bound what
-// many calls cost. The memory held at once is at most about twice the
-// largest step output allowed.
+// many calls cost. The memory held at once is at most about three times
+// the largest step output allowed: a step's input, and its output buffer,
+// which grows by doubling.
 int filter_decode(const filter_step *steps, int32_t n, const unsigned char *src, size_t len,
                   size_t max_out, unsigned char **out, size_t *out_len, uint64_t *work);
 
