@@ -76,13 +76,28 @@ int flate_decode(const unsigned char *src, size_t len, filter_out *o, uint64_t *
     }
 }
 
+bool has_predictor(filter_kind kind)
+{
+    return kind == FILTER_FLATE || kind == FILTER_LZW;
+}
+
+// Whether the step is one this library decodes, with parameters it reads
+// in range.
+bool step_supported(const filter_step &step)
+{
+    if (step.kind < FILTER_FLATE || step.kind >= FILTER_UNSUPPORTED)
+        return false;
+    if (step.kind == FILTER_LZW && step.params.early_change != 0 && step.params.early_change != 1)
+        return false;
+    return !has_predictor(step.kind) || predictor_params_ok(step.params);
+}
+
 // One step into *o, which starts empty.
 int decode_step(const filter_step &step, const unsigned char *src, size_t len, filter_out *o,
                 uint64_t *work)
 {
     const filter_params &p = step.params;
-    bool predicted = step.kind == FILTER_FLATE || step.kind == FILTER_LZW;
-    if (step.kind == FILTER_UNSUPPORTED || (predicted && !predictor_params_ok(p)))
+    if (!step_supported(step))
         return -1;
     // Producers write empty content streams with a filter named and no
     // data at all (no zlib header, no end marker); every reader takes
@@ -95,8 +110,7 @@ int decode_step(const filter_step &step, const unsigned char *src, size_t len, f
         rc = flate_decode(src, len, o, work);
         break;
     case FILTER_LZW:
-        rc = p.early_change == 0 || p.early_change == 1 ? lzw_decode(src, len, p.early_change, o)
-                                                        : -1;
+        rc = lzw_decode(src, len, p.early_change, o);
         break;
     case FILTER_ASCIIHEX:
         rc = asciihex_decode(src, len, o);
@@ -112,7 +126,7 @@ int decode_step(const filter_step &step, const unsigned char *src, size_t len, f
     }
     if (step.kind != FILTER_FLATE)
         *work += len + static_cast<uint64_t>(o->len);
-    if (rc == 0 && predicted && p.predictor != 1) {
+    if (rc == 0 && has_predictor(step.kind) && p.predictor != 1) {
         *work += static_cast<uint64_t>(o->len);
         rc = predictor_undo(o->data, &o->len, p);
     }

@@ -350,6 +350,7 @@ TEST(FilterLzw, TruncatedAndDamagedCodesFail)
     filter_params two = FILTER_PARAMS_DEFAULT;
     two.early_change = 2;
     expect_fails(FILTER_LZW, z, two);
+    expect_fails(FILTER_LZW, "", two);  // checked before any data is
 }
 
 TEST(FilterLzw, AgreesWithGhostscript)
