@@ -43,12 +43,12 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN
 # that longer runs here have covered; FUZZ_SEED=0 lets libFuzzer pick one.
 seed="${FUZZ_SEED:-1}"
 
-# target  max_len  rss_limit_mb  timeout  seed directories
+# target  max_len  rss_limit_mb  timeout  dictionary  seed directories
 # The split target gets more room: a legitimate split of a small file whose
 # object-stream entries share their bytes may assemble close to 2 GiB.
 run_target() {
-  local target="$1" max_len="$2" rss="$3" timeout="$4"
-  shift 4
+  local target="$1" max_len="$2" rss="$3" timeout="$4" dict="$5"
+  shift 5
   local corpus="$build/corpus/$target" artifacts="$build/artifacts/$target"
   mkdir -p "$corpus" "$artifacts"
   local dirs=()
@@ -58,7 +58,7 @@ run_target() {
   local log="$build/$target.log"
   local status=0
   "$build/$target" -max_total_time="$seconds" -seed="$seed" -timeout="$timeout" -rss_limit_mb="$rss" \
-    -max_len="$max_len" -dict="$here/pdf.dict" -print_final_stats=1 \
+    -max_len="$max_len" -dict="$dict" -print_final_stats=1 \
     -artifact_prefix="$artifacts/" "$corpus" "${dirs[@]}" >"$log" 2>&1 || status=$?
   local execs
   execs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)"
@@ -73,10 +73,12 @@ run_target() {
 }
 
 failed=0
-run_target fuzz_inflate 32768 2048 10 "$seeds/inflate" "$here/seeds/inflate" "$here/regressions/fuzz_inflate" || failed=1
+pdf_dict="$here/pdf.dict"
+run_target fuzz_inflate 32768 2048 10 "$pdf_dict" "$seeds/inflate" "$here/seeds/inflate" "$here/regressions/fuzz_inflate" || failed=1
+run_target fuzz_content 65536 2048 10 "$here/content.dict" "$seeds/content" "$here/regressions/fuzz_content" || failed=1
 pdf_seeds=("$seeds/pdf" "$here/seeds/pdf" "$here/regressions/fuzz_load" "$here/regressions/fuzz_split")
-run_target fuzz_load 65536 2048 10 "${pdf_seeds[@]}" || failed=1
-run_target fuzz_split 65536 6144 60 "${pdf_seeds[@]}" || failed=1
+run_target fuzz_load 65536 2048 10 "$pdf_dict" "${pdf_seeds[@]}" || failed=1
+run_target fuzz_split 65536 6144 60 "$pdf_dict" "${pdf_seeds[@]}" || failed=1
 
 if [ "$failed" -ne 0 ]; then
   echo "fuzz: FAILED"

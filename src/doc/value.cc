@@ -78,7 +78,8 @@ bool name_token_is(const unsigned char *buf, int32_t slash, int32_t end, const c
     unsigned char decoded[64];
     if (n > static_cast<int32_t>(sizeof decoded))
         return false;
-    return decode_name(buf, slash, end, decoded, n + 1) == n &&
+    int32_t len = 0;
+    return decode_name(buf, slash, end, decoded, n + 1, &len) >= 0 && len == n &&
            std::memcmp(decoded, name, static_cast<size_t>(n)) == 0;
 }
 
@@ -240,6 +241,17 @@ bool val_int(const pdf_val &v, int32_t *out)
     return true;
 }
 
+int32_t byte_pool_append(byte_pool *pool, const unsigned char *bytes, int32_t n)
+{
+    if (!pool_reserve(pool, n))
+        return -1;
+    int32_t off = pool->len;
+    if (n > 0)
+        std::memcpy(pool->data + off, bytes, static_cast<size_t>(n));
+    pool->len += n;
+    return off;
+}
+
 void byte_pool_free(byte_pool *pool)
 {
     std::free(pool->data);
@@ -257,7 +269,9 @@ int32_t val_text(const pdf_doc *doc, const pdf_val &v, byte_pool *pool, int32_t 
     unsigned char *out = pool->data + pool->len;
     int32_t n = 0;
     if (v.kind == VALUE_NAME) {
-        n = decode_name(v.buf, v.start, v.end, out, room);
+        if (decode_name(v.buf, v.start, v.end, out, room, &n) < 0)
+            return -1;  // a '#' without two hex digits: readers disagree on it
+        n = n < room ? n : room;
     } else {
         n = decode_string_value(v, out, room);
         objcrypt_key key;

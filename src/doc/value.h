@@ -95,6 +95,9 @@ struct byte_pool {
 
 void byte_pool_free(byte_pool *pool);
 
+// Appends n bytes; their offset, or -1 (and lost set) without memory.
+int32_t byte_pool_append(byte_pool *pool, const unsigned char *bytes, int32_t n);
+
 // Appends the bytes a string value stands for, decrypted in an encrypted
 // document, or those of a name. Returns their offset in the pool with their
 // length in *len; -1 when v is neither or memory ran out.

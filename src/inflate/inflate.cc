@@ -517,6 +517,16 @@ int blocks_guarded(inflate_state *s)
     return blocks(s);
 }
 
+// How the call ended, from what blocks_guarded returned.
+inflate_end block_end(int ret)
+{
+    if (ret == BLOCKS_INPUT_ENDED)
+        return INFLATE_END_INPUT;
+    if (ret == 1)
+        return INFLATE_END_FULL;
+    return ret == 0 ? INFLATE_END_FINAL_BLOCK : INFLATE_END_DATA_ERROR;
+}
+
 }  // namespace
 
 int inflate_decompress(const unsigned char *src, size_t src_len, unsigned char *dst,
@@ -533,6 +543,7 @@ int inflate_decompress_work(const unsigned char *src, size_t src_len, unsigned c
     work->consumed = 0;
     work->decoded = 0;
     work->input_ended = 0;
+    work->end = INFLATE_END_REFUSED;
     if (src_len < 2 || dst_cap > INFLATE_MAX_CAPACITY)
         return -1;
     // Compression method 8 without a preset dictionary. The window size and
@@ -556,6 +567,7 @@ int inflate_decompress_work(const unsigned char *src, size_t src_len, unsigned c
     work->decoded = s.dst_count;
     work->input_ended = ret == BLOCKS_INPUT_ENDED;
     work->consumed = ret == BLOCKS_INPUT_ENDED ? src_len : 2 + static_cast<size_t>(s.src_pos);
+    work->end = block_end(ret);
     if (ret > 0)
         return -1;
     // Complete, or a data error: what was decoded is the stream's content.

@@ -8,7 +8,9 @@
 //   0   the final block was decoded; *produced holds the output length.
 //   0   a data error inside the stream (bad block type, bad code, distance too
 //       far back, ...); *produced holds the bytes decoded before the error.
-//       A damaged stream therefore reads as a shorter complete one.
+//       A damaged stream therefore reads as a shorter complete one (object
+//       streams keep the objects before the damage); inflate_work.end tells
+//       the two apart.
 //   -1  the header was refused (source below 2 bytes, capacity above
 //       INFLATE_MAX_CAPACITY, compression method other than 8, preset
 //       dictionary), the input ended before the final block did, or the
@@ -38,16 +40,29 @@ constexpr size_t INFLATE_MAX_CAPACITY = size_t(1) << 30;
 int inflate_decompress(const unsigned char *src, size_t src_len, unsigned char *dst,
                        size_t dst_cap, size_t *produced);
 
+// How a call ended. The results above merge some of these (a data error
+// returns 0 like a decoded final block); callers that must know whether a
+// stream was decoded to its end, such as readers of page contents, which
+// may not take a damaged stream's beginning for all of it, read this.
+enum inflate_end {
+    INFLATE_END_FINAL_BLOCK,  // the final block was decoded (result 0)
+    INFLATE_END_DATA_ERROR,   // a data error inside the stream (result 0)
+    INFLATE_END_INPUT,        // the input ended before the final block did (-1)
+    INFLATE_END_FULL,         // the output would exceed the capacity (-1)
+    INFLATE_END_REFUSED,      // the header or the capacity was refused (-1)
+};
+
 // What one call did, whatever its result, for callers that bound the work
 // of many calls: the bytes of src it read (the zlib header included; all
 // of them when the input ended early), the bytes it decoded (written into
-// dst, or counted in count-only mode, up to where it stopped), and whether
-// it failed because the input ended before the final block did (rather than
-// for a refused header or a full output).
+// dst, or counted in count-only mode, up to where it stopped), whether it
+// failed because the input ended before the final block did (rather than
+// for a refused header or a full output), and how it ended.
 struct inflate_work {
     size_t consumed;
     uint64_t decoded;
-    int input_ended;
+    int input_ended;  // end == INFLATE_END_INPUT
+    inflate_end end;
 };
 
 // inflate_decompress, with the same results, also filling *work.

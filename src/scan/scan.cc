@@ -146,18 +146,6 @@ unsigned char escaped_byte(unsigned char c)
     }
 }
 
-// The value of a hex digit, or -1.
-int hex_value(unsigned char c)
-{
-    if (is_digit(c))
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 }  // namespace
 
 int32_t decode_literal_string(const unsigned char *buf, int32_t open, int32_t limit,
@@ -661,25 +649,6 @@ int array_next_item(const unsigned char *buf, int32_t *pos, int32_t end, int32_t
     *item = p;
     *pos = span->end;
     return 1;
-}
-
-int32_t decode_name(const unsigned char *buf, int32_t slash, int32_t name_end, unsigned char *out,
-                    int32_t out_cap)
-{
-    int32_t n = 0;
-    for (int32_t i = slash + 1; i < name_end; i++) {
-        unsigned char c = buf[i];
-        if (c == '#' && i + 2 < name_end) {
-            int hi = hex_value(buf[i + 1]);
-            int lo = hex_value(buf[i + 2]);
-            if (hi >= 0 && lo >= 0) {
-                c = static_cast<unsigned char>(hi * 16 + lo);
-                i += 2;
-            }
-        }
-        decoded_put(out, out_cap, &n, c);
-    }
-    return n;
 }
 
 // ---- Searches --------------------------------------------------------------

@@ -43,6 +43,34 @@ inline bool is_alnum(unsigned char c)
     return is_digit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
+// The value of a hex digit, or -1 for any other byte.
+inline int hex_value(unsigned char c)
+{
+    if (is_digit(c))
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// ( ) < > [ ] { } / %: the bytes PDF itself makes delimiters.
+inline bool is_pdf_delimiter(unsigned char c)
+{
+    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' ||
+           c == '{' || c == '}' || c == '/' || c == '%';
+}
+
+// Neither PDF white space nor a PDF delimiter: the bytes of a name's text,
+// a number or a keyword as PDF itself delimits them, bytes from 128 up
+// included. Readers of page contents use it; readers of object text keep
+// the narrower is_name_char, which their rules were made for.
+inline bool is_pdf_regular(unsigned char c)
+{
+    return !is_pdf_space(c) && !is_pdf_delimiter(c);
+}
+
 // Letters, digits, '-', '.', '_': everything else delimits a keyword or name.
 inline bool is_name_char(unsigned char c)
 {
@@ -180,6 +208,20 @@ int32_t decode_literal_string(const unsigned char *buf, int32_t open, int32_t li
 // them passed over; a lone last digit is taken as followed by 0.
 int32_t decode_hex_string(const unsigned char *buf, int32_t open, int32_t limit,
                           unsigned char *out, int32_t out_cap, int32_t *out_len);
+
+// ---- Names -----------------------------------------------------------------
+
+// The regular bytes from pos (is_pdf_regular): the first other position,
+// or limit.
+int32_t skip_regular(const unsigned char *buf, int32_t pos, int32_t limit);
+
+// The bytes a name stands for: its text is the regular bytes after the '/'
+// at open, and "#xx" (two hex digits) in it stands for the byte xx. Writes
+// as the string decoders do and returns the position just after the name,
+// or -1 when a '#' is not followed by two hex digits: readers disagree on
+// what such a name holds (before PDF 1.2 '#' was an ordinary byte).
+int32_t decode_name(const unsigned char *buf, int32_t open, int32_t limit, unsigned char *out,
+                    int32_t out_cap, int32_t *out_len);
 
 // True when a dictionary opens at pos: "<<" with both bytes below limit.
 // pos may be limit itself, even the largest position there is.
@@ -394,12 +436,46 @@ int dict_next_entry(const unsigned char *buf, int32_t *pos, int32_t end, dict_en
 // runs to the end.
 int array_next_item(const unsigned char *buf, int32_t *pos, int32_t end, int32_t *item,
                     value_span *span);
+// ---- Tokens ----------------------------------------------------------------
+// Page contents are read as a sequence of tokens rather than searched for
+// keys: operands followed by their operator. A token is read from where
+// the previous one ended; PDF white space and comments before it are
+// stepped over (a comment may run to the limit), and what delimits it is
+// PDF's own sets.
 
-// The bytes a name stands for: the text after its '/' up to name_end, each
-// "#xx" of two hex digits one byte. Writes at most out_cap bytes to out and
-// returns the full count.
-int32_t decode_name(const unsigned char *buf, int32_t slash, int32_t name_end, unsigned char *out,
-                    int32_t out_cap);
+enum token_kind {
+    TOKEN_END,          // nothing but white space and comments before the limit
+    TOKEN_NAME,         // '/' and its regular bytes (decode_name reads them)
+    TOKEN_NUMBER,       // sign, digits and one point, as a whole regular run
+    TOKEN_KEYWORD,      // a regular run starting with no sign, digit or point
+    TOKEN_STRING,       // a literal string
+    TOKEN_HEX_STRING,
+    TOKEN_ARRAY_OPEN,   // '['
+    TOKEN_ARRAY_CLOSE,  // ']'
+    TOKEN_DICT_OPEN,    // "<<"
+    TOKEN_DICT_CLOSE,   // ">>"
+    // What readers do not read alike, so that nothing after it is certain:
+    // a string or hex string running to the limit, a regular run that
+    // starts as a number and runs on ("12Tf", "1.2.3", "-": readers split
+    // such runs in different places, or not at all), a lone '>' or ')',
+    // and the braces of PostScript functions.
+    TOKEN_BAD,
+};
+
+struct pdf_token {
+    token_kind kind;
+    int32_t start;  // first byte; the limit for TOKEN_END
+    int32_t end;    // just past the last byte; the limit for TOKEN_END and
+                    // for a construct running to it
+};
+
+// The token after the white space and comments at pos (pos at most limit).
+pdf_token token_next(const unsigned char *buf, int32_t pos, int32_t limit);
+
+// The value of a TOKEN_NUMBER written as an integer (an optional sign and
+// digits, no point) of at most INT32_MAX in magnitude: true with it in
+// *value.
+bool token_int(const unsigned char *buf, const pdf_token &t, int32_t *value);
 
 // ---- Searches --------------------------------------------------------------
 

@@ -577,6 +577,37 @@ TEST(InflateWork, BytesReadAndDecodedWhateverTheResult)
     EXPECT_EQ(work.input_ended, 0);
 }
 
+TEST(InflateWork, EndTellsADamagedStreamFromACompleteOne)
+{
+    // Both give 0 with "pre": one ends in its final block, the other in a
+    // reserved block type after it.
+    bit_writer whole, damaged;
+    stored_block(whole, true, "pre");
+    stored_block(damaged, false, "pre");
+    damaged.put(1, 1);
+    damaged.put(3, 2);
+    unsigned char dst[16];
+    size_t produced = 0;
+    inflate_work work;
+    bytes z = whole.zlib();
+    EXPECT_EQ(inflate_decompress_work(z.data(), z.size(), dst, 16, &produced, &work), 0);
+    EXPECT_EQ(work.end, INFLATE_END_FINAL_BLOCK);
+    z = damaged.zlib();
+    EXPECT_EQ(inflate_decompress_work(z.data(), z.size(), dst, 16, &produced, &work), 0);
+    EXPECT_EQ(produced, 3u);
+    EXPECT_EQ(work.end, INFLATE_END_DATA_ERROR);
+
+    // The failures say which they are.
+    z = whole.zlib();
+    EXPECT_EQ(inflate_decompress_work(z.data(), z.size() - 1, dst, 16, &produced, &work), -1);
+    EXPECT_EQ(work.end, INFLATE_END_INPUT);
+    EXPECT_EQ(inflate_decompress_work(z.data(), z.size(), dst, 2, &produced, &work), -1);
+    EXPECT_EQ(work.end, INFLATE_END_FULL);
+    z[0] = 0x79;
+    EXPECT_EQ(inflate_decompress_work(z.data(), z.size(), dst, 16, &produced, &work), -1);
+    EXPECT_EQ(work.end, INFLATE_END_REFUSED);
+}
+
 // ---- Dynamic blocks --------------------------------------------------------
 
 // Decodes w's stream after a stored block "pre" so that a data error (0 with
