@@ -131,6 +131,7 @@ void ctx_reset_tables(extract_ctx *ctx)
     ctx->rewrites.text.lost = 0;
     form_reset(ctx);
     nav_reset(ctx);
+    prune_reset(ctx);
 }
 
 // ---- Reference closure -----------------------------------------------------
@@ -321,6 +322,9 @@ int seed_pages(extract_ctx *ctx, const int *pages, int count)
         if (ctx->chosen[pe.num] < 0) {
             ctx->chosen[pe.num] = p - 1;
             ctx->kids[k] = pe.num;
+            int32_t idx = doc_find(doc, pe.num);
+            if (idx >= 0 && prune_page(ctx, p - 1, doc->objs.items[idx]) < 0)
+                return ASSEMBLY_NO_MEMORY;
         } else {
             if (ctx->copies == COPY_LIMIT)
                 return ASSEMBLY_TOO_LARGE;
@@ -330,6 +334,9 @@ int seed_pages(extract_ctx *ctx, const int *pages, int count)
             ctx->kids[k] = ctx->table_size + ctx->copies++;
         }
         queue_seed(ctx, pe.num);
+        // A pruned page reaches its resources through its new text only.
+        if (ctx->rewrite_of[pe.num] >= 0)
+            continue;
         if (pe.has_resources && pe.resources_num >= 1 && pe.resources_num <= doc->max_num)
             queue_seed(ctx, pe.resources_num);
         if (pe.has_resources && pe.resources_text && pe.resources_len > 0)
@@ -430,7 +437,15 @@ void write_chosen_page(extract_ctx *ctx, const obj_entry &e, const page_entry &p
     string_source res_from{pe.resources_from_num, pe.resources_from_gen,
                            pe.resources_from_compressed};
     string_keys res = string_keys_for(doc, res_from, num, gen);
-    if (e.compressed) {
+    int32_t rewrite = ctx->rewrite_of[e.num];
+    if (rewrite >= 0) {
+        // A pruned page: its new dictionary, whose strings are those of the
+        // page's own object, made those of the object written.
+        const rewrite_entry &w = ctx->rewrites.items[rewrite];
+        out_recrypted(ctx, out, ctx->rewrites.text.data + w.off, w.len, w.src, num, gen);
+        if (!e.compressed && e.has_stream)
+            write_stream_part(out, doc, e);
+    } else if (e.compressed) {
         int32_t close = find_dict_close(e.text, e.text_len, 0, e.text_len);
         if (close > 0)
             rebuild_page_dict(out, e.text, 0, close + 2, parent, pe, res_gen, &own, &res);
@@ -477,10 +492,14 @@ void write_copied_object(extract_ctx *ctx, const obj_entry &e)
     }
 }
 
-// An object written with a text of its own in place of its input bytes.
-void write_rewritten_object(extract_ctx *ctx, const rewrite_entry &w, int32_t gen)
+// An object written with a text of its own in place of its input bytes
+// (of its dictionary, for a stream, whose data follows as it stands).
+void write_rewritten_object(extract_ctx *ctx, const obj_entry &e, const rewrite_entry &w,
+                            int32_t gen)
 {
     out_recrypted(ctx, &ctx->out, ctx->rewrites.text.data + w.off, w.len, w.src, w.num, gen);
+    if (!e.compressed && e.has_stream)
+        write_stream_part(&ctx->out, ctx->doc, e);
     out_text(&ctx->out, "\nendobj\n");
 }
 
@@ -541,7 +560,7 @@ int write_objects(extract_ctx *ctx)
         if (page >= 0)
             write_chosen_page(ctx, e, doc->pages.items[page], e.num, gen);
         else if (rewrite >= 0)
-            write_rewritten_object(ctx, ctx->rewrites.items[rewrite], gen);
+            write_rewritten_object(ctx, e, ctx->rewrites.items[rewrite], gen);
         else
             write_copied_object(ctx, e);
     }
@@ -861,6 +880,23 @@ void extract_ctx_init(extract_ctx *ctx, const pdf_doc *doc, int use_cache)
     ctx->info_num = info ? doc->info_num : -1;
 }
 
+namespace {
+
+// Chooses what the file holds: its pages, form, navigation and pruned
+// resources, and every object they reach.
+int plan_file(extract_ctx *ctx, const int *pages, int count)
+{
+    ctx_reset_tables(ctx);
+    int state = seed_pages(ctx, pages, count);
+    if (state == ASSEMBLY_OK && (form_plan(ctx, count) < 0 || nav_plan(ctx, count) < 0))
+        state = ASSEMBLY_NO_MEMORY;
+    if (state == ASSEMBLY_OK && !closure_run(ctx))
+        state = ASSEMBLY_TOO_LARGE;
+    return state;
+}
+
+}  // namespace
+
 int extract_pages_with(extract_ctx *ctx, const int *pages, int count, const char *path)
 {
     if (!path || !path[0]) {
@@ -875,12 +911,16 @@ int extract_pages_with(extract_ctx *ctx, const int *pages, int count, const char
         set_error("Out of memory");
         return 0;
     }
-    ctx_reset_tables(ctx);
-    int state = seed_pages(ctx, pages, count);
-    if (state == ASSEMBLY_OK && (form_plan(ctx, count) < 0 || nav_plan(ctx, count) < 0))
-        state = ASSEMBLY_NO_MEMORY;
+    int state = plan_file(ctx, pages, count);
+    if (state == ASSEMBLY_OK && prune_guard_hit(ctx)) {
+        // Something the file holds reaches a shared dictionary that pruning
+        // left out: the file is written unpruned instead.
+        ctx->prune.disabled = 1;
+        state = plan_file(ctx, pages, count);
+        ctx->prune.disabled = 0;
+    }
     if (state == ASSEMBLY_OK)
-        state = closure_run(ctx) ? assemble(ctx, pages, count) : ASSEMBLY_TOO_LARGE;
+        state = assemble(ctx, pages, count);
     if (state == ASSEMBLY_REFUSED)
         return 0;
     if (state == ASSEMBLY_NO_MEMORY) {
@@ -909,6 +949,7 @@ void extract_ctx_free(extract_ctx *ctx)
     buf_release(&ctx->rewrites.text);
     form_state_free(&ctx->form);
     nav_state_free(&ctx->nav);
+    prune_state_free(&ctx->prune);
     std::free(ctx->refs.first);
     std::free(ctx->refs.count);
     std::free(ctx->refs.nums);

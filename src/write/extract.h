@@ -12,6 +12,7 @@
 #include "doc/doc.h"
 #include "doc/form.h"
 #include "doc/nav.h"
+#include "doc/usage.h"
 #include "write/buf.h"
 #include "write/write.h"
 
@@ -51,12 +52,15 @@ void recrypt_append(out_buf *out, const unsigned char *text, int32_t len,
 // rotation and resources the dictionary does not state itself (inherited
 // indirect resources named with resources_gen). The page's own entries
 // pass through recrypt_append with own_keys, inherited inline resources
-// with resources_keys (either may be null). Returns the result of the last
-// append.
+// with resources_keys (either may be null). A page whose resources are
+// pruned gets the pruned dictionary, whose strings are already those of
+// the object written, in place of its own /Resources and inherited ones.
+// Returns the result of the last append.
 unsigned char *rebuild_page_dict(out_buf *buf, const unsigned char *text, int32_t start,
                                  int32_t end, int32_t parent_num, const page_entry &page,
                                  int32_t resources_gen = 0, const string_keys *own_keys = nullptr,
-                                 const string_keys *resources_keys = nullptr);
+                                 const string_keys *resources_keys = nullptr,
+                                 const out_buf *pruned = nullptr);
 
 // What an output's new catalog carries over from the input's catalog, byte
 // for byte: the values of /OCProperties when it is a reference, a
@@ -191,6 +195,23 @@ struct nav_state {
     int32_t open_page;   // the page the open action leads to, or -1
 };
 
+// What the pruning of shared resources keeps for the files of one call:
+// what each page draws with (read once per call), the scratch text of a
+// pruned dictionary, and per file the shared objects its pruned drawings
+// leave out, which nothing else written may reach.
+struct prune_state {
+    doc_usage usage;
+    int32_t ready;     // usage read (on the first file that asks)
+    int32_t disabled;  // the current file is written unpruned
+    out_buf scratch;
+    int32_t *guards;
+    int32_t guard_count;
+    int32_t guard_cap;
+    int32_t *pending;  // forms still to write anew
+    int32_t pending_count;
+    int32_t pending_cap;
+};
+
 // Ints per kept outline item in nav_state::links.
 constexpr int NAV_LINKS = 6;
 
@@ -233,6 +254,7 @@ struct extract_ctx {
     int32_t *rewrite_of;  // per object number: index in rewrites, or -1
     form_state form;
     nav_state nav;
+    prune_state prune;
 };
 
 // ---- Forms (form.cc) ----------------------------------------------------------
@@ -255,6 +277,24 @@ void form_reset(extract_ctx *ctx);
 
 // Appends the new catalog's /AcroForm entry, when the file keeps a field.
 void form_catalog_entry(extract_ctx *ctx, out_buf *out, int32_t catalog_num);
+
+// ---- Pruned resources (prune.cc) ------------------------------------------------
+
+void prune_state_free(prune_state *ps);
+
+// Page-list entry i, whose object is entry e, written with pruned
+// resources when they are shared and its drawing is known for certain:
+// adds the rewrites of the page and of the forms it prunes, and the
+// shared objects they leave out. 1 when pruned, 0 when written as it is,
+// -1 without memory.
+int prune_page(extract_ctx *ctx, int32_t i, const obj_entry &e);
+
+// Whether the closure reached a shared object the file's pruned drawings
+// leave out: the file must then be written unpruned.
+bool prune_guard_hit(const extract_ctx *ctx);
+
+// Forgets the current file's shared objects.
+void prune_reset(extract_ctx *ctx);
 
 // ---- Navigation (nav.cc) -----------------------------------------------------
 

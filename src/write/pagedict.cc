@@ -57,15 +57,17 @@ void buf_box(out_buf *buf, const char *key, const double box[4])
 // entry; between a key and its value they are stepped over and copied with
 // the entry.
 int copy_own_entries(out_buf *buf, const unsigned char *text, int32_t pos, int32_t end,
-                     const string_keys *keys)
+                     const string_keys *keys, bool drop_resources)
 {
     int own = 0;
     dict_entry entry;
     while (dict_next_entry(text, &pos, end, &entry)) {
         int32_t key_len = entry.key_end - entry.key;
-        if (key_is(text + entry.key, key_len, "/Parent"))
+        int flag = own_key_flag(text + entry.key, key_len);
+        if (key_is(text + entry.key, key_len, "/Parent") ||
+            (drop_resources && flag == OWN_RESOURCES))
             continue;
-        own |= own_key_flag(text + entry.key, key_len);
+        own |= flag;
         recrypt_append(buf, text + entry.key, entry.value_end - entry.key, keys);
         buf_text(buf, " ");
     }
@@ -77,12 +79,12 @@ int copy_own_entries(out_buf *buf, const unsigned char *text, int32_t pos, int32
 unsigned char *rebuild_page_dict(out_buf *buf, const unsigned char *text, int32_t start,
                                  int32_t end, int32_t parent_num, const page_entry &page,
                                  int32_t resources_gen, const string_keys *own_keys,
-                                 const string_keys *resources_keys)
+                                 const string_keys *resources_keys, const out_buf *pruned)
 {
     buf_text(buf, "<< ");
     if (dict_opens_at(text, start, end))
         start += 2;
-    int own = copy_own_entries(buf, text, start, end, own_keys);
+    int own = copy_own_entries(buf, text, start, end, own_keys, pruned != nullptr);
     buf_text(buf, "/Parent ");
     buf_int(buf, parent_num);
     buf_text(buf, " 0 R ");
@@ -95,7 +97,11 @@ unsigned char *rebuild_page_dict(out_buf *buf, const unsigned char *text, int32_
         buf_int(buf, page.rotate);
         buf_text(buf, " ");
     }
-    if (!(own & OWN_RESOURCES) && page.has_resources) {
+    if (pruned) {
+        buf_text(buf, "/Resources ");
+        buf_bytes(buf, pruned->data, pruned->len);
+        buf_text(buf, " ");
+    } else if (!(own & OWN_RESOURCES) && page.has_resources) {
         if (page.resources_num > 0) {
             buf_text(buf, "/Resources ");
             buf_int(buf, page.resources_num);
