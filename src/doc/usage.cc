@@ -24,6 +24,9 @@ struct reading {
     int32_t *seen_forms;  // forms without resources read already for it
     int32_t seen_count;
     int32_t seen_cap;
+    int32_t *active;  // forms without resources being read, outermost first
+    int32_t active_count;
+    int32_t active_cap;
     bool blocked_by_child;
 };
 
@@ -32,6 +35,7 @@ void reading_free(reading *r)
     std::free(r->names);
     std::free(r->forms);
     std::free(r->seen_forms);
+    std::free(r->active);
     *r = reading{};
 }
 
@@ -148,6 +152,8 @@ int decode_for_reading(doc_usage *u, int32_t num, const pdf_val &dict, unsigned 
     int64_t left = u->allowance - u->decoded;
     if (left <= 0)
         return -1;
+    if (left > PRUNE_CONTENT_LIMIT)
+        left = PRUNE_CONTENT_LIMIT;
     uint64_t work = 0;
     int rc = stream_decode(&u->rd, num, dict, static_cast<size_t>(left), data, len, &work);
     u->decoded += static_cast<int64_t>(work);
@@ -223,12 +229,20 @@ bool read_form(doc_usage *u, int32_t num, const pdf_val &dict, const resource_vi
 {
     pdf_val res;
     if (!val_dict_get(&u->rd, dict, "Resources", &res)) {
+        // A form drawing itself, through others or not, draws without end:
+        // no drawing of it is certain.
+        for (int32_t i = 0; i < r->active_count; i++)
+            if (r->active[i] == num)
+                return false;
         for (int32_t i = 0; i < r->seen_count; i++)
             if (r->seen_forms[i] == num)
                 return true;
-        if (!add_unique(&r->seen_forms, &r->seen_count, &r->seen_cap, num))
+        if (!array_grow(&r->active, r->active_count, &r->active_cap, 8))
             return false;
-        return read_stream_with(u, num, view, r, depth);
+        r->active[r->active_count++] = num;
+        bool ok = read_stream_with(u, num, view, r, depth);
+        r->active_count--;
+        return ok && add_unique(&r->seen_forms, &r->seen_count, &r->seen_cap, num);
     }
     resource_view own;
     if (!read_view(&u->rd, res, &own))
@@ -443,7 +457,9 @@ bool read_page_contents(doc_usage *u, const pdf_val &page, const resource_view &
             ok = false;
             break;
         }
-        unsigned char *grown = static_cast<unsigned char *>(std::realloc(joined, joined_len + len + 1));
+        unsigned char *grown = nullptr;
+        if (joined_len + len + 1 <= static_cast<size_t>(PRUNE_CONTENT_LIMIT))
+            grown = static_cast<unsigned char *>(std::realloc(joined, joined_len + len + 1));
         if (!grown) {
             std::free(data);
             ok = false;

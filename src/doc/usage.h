@@ -36,6 +36,10 @@
 constexpr int64_t PRUNE_DECODE_BASE = int64_t(256) << 20;
 constexpr int64_t PRUNE_DECODE_FACTOR = 16;
 
+// A content, decoded, longer than this is not read (the drawing keeps
+// everything): real pages draw with a few megabytes at most.
+constexpr int64_t PRUNE_CONTENT_LIMIT = int64_t(32) << 20;
+
 // Forms drawing forms (or Type 3 glyphs, or appearance streams) are
 // followed this deep; deeper, or in a cycle, the drawing keeps everything.
 constexpr int32_t PRUNE_DEPTH_LIMIT = 16;
