@@ -129,7 +129,7 @@ std::string label(const std::string &doc, const char *what, size_t pos)
 
 TEST(MutationSweep, FixturesLoadBeforeDamage)
 {
-    const int expected[] = {1, 3, 12, 3, 5, 3, 2, 8, 3};
+    const int expected[] = {1, 3, 12, 3, 5, 3, 2, 8, 3, 2};
     auto docs = fixture_documents();
     ASSERT_EQ(docs.size(), sizeof expected / sizeof expected[0]);
     for (size_t i = 0; i < docs.size(); i++) {

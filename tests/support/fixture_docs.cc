@@ -298,6 +298,52 @@ std::string filled_form_pdf()
     return b.finish("/Root 1 0 R");
 }
 
+// A small RGB image of one colour.
+static void rgb_image(pdf_builder &b, int num, char r, char g, char bl)
+{
+    std::string px;
+    for (int i = 0; i < 16; i++)
+        px += std::string{r, g, bl};
+    b.stream(num, "<< /Type /XObject /Subtype /Image /Width 4 /Height 4 /ColorSpace /DeviceRGB "
+                  "/BitsPerComponent 8 >>",
+             px);
+}
+
+std::string drawing_pdf()
+{
+    pdf_builder b;
+    b.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.obj(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 300 200] >>");
+    b.obj(3, "<< /Type /Page /Parent 2 0 R /Contents [5 0 R 6 0 R] /Resources 10 0 R >>");
+    b.obj(4, "<< /Type /Page /Parent 2 0 R /Contents 7 0 R /Resources 10 0 R >>");
+    b.stream(5, "<< >>", "BT /F1 24");
+    b.stream(6, "<< >>",
+             "Tf 10 170 Td ((/F3 9 Tf) in a string) Tj ET % /Im3 Do\n"
+             "/Fm1 Do BT /T3 1 Tf 150 20 Td (a) Tj ET BT /F#204 18 Tf 10 20 Td (four) Tj ET "
+             "q 1 0 0 1 150 120 cm /Fm2 Do Q");
+    b.stream(7, "<< >>", "BT /F3 24 Tf 10 100 Td (Page two) Tj ET /Im3 Do");
+    b.obj(10, "<< /Font << /F1 11 0 R /F2 12 0 R /F3 13 0 R /T3 21 0 R /F#204 23 0 R /F5 24 0 R >> "
+              "/XObject << /Im1 14 0 R /Im2 15 0 R /Im3 16 0 R /Fm1 20 0 R /Fm2 22 0 R >> >>");
+    b.obj(11, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    b.obj(12, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Bold >>");
+    b.obj(13, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>");
+    rgb_image(b, 14, '\xff', 0, 0);
+    rgb_image(b, 15, 0, '\x80', 0);
+    rgb_image(b, 16, 0, 0, '\xff');
+    b.stream(20, "<< /Type /XObject /Subtype /Form /BBox [0 0 300 200] >>",
+             "BT /F2 20 Tf 10 130 Td (Form text) Tj ET q 40 0 0 40 100 60 cm /Im1 Do Q");
+    b.obj(21, "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 100 100] "
+              "/FontMatrix [0.01 0 0 0.01 0 0] /CharProcs << /g 25 0 R >> /Encoding "
+              "<< /Type /Encoding /Differences [97 /g] >> /FirstChar 97 /LastChar 97 "
+              "/Widths [100] >>");
+    b.stream(25, "<< >>", "100 0 0 0 100 100 d1 q 100 0 0 100 0 0 cm /Im2 Do Q");
+    b.stream(22, "<< /Type /XObject /Subtype /Form /BBox [0 0 150 80] /Resources 10 0 R >>",
+             "BT /F5 14 Tf 0 10 Td (Shared form) Tj ET");
+    b.obj(23, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>");
+    b.obj(24, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Bold >>");
+    return b.finish("/Root 1 0 R");
+}
+
 std::vector<std::pair<std::string, std::string>> fixture_documents()
 {
     return {
@@ -305,6 +351,6 @@ std::vector<std::pair<std::string, std::string>> fixture_documents()
         {"simple12", simple_pdf(12)},       {"objstm", objstm_pdf()},
         {"nested", nested_tree_pdf()},      {"incremental", incremental_pdf()},
         {"xrefstream", xref_stream_pdf()},  {"manual", manual_pdf()},
-        {"form", filled_form_pdf()},
+        {"form", filled_form_pdf()},        {"drawing", drawing_pdf()},
     };
 }

@@ -56,6 +56,15 @@ std::string manual_pdf();
 // XFA data (31).
 std::string filled_form_pdf();
 
+// Two pages of one shared resource dictionary (10). Page 1 draws: F1
+// through operands in one content stream and Tf in the next; form 20,
+// without resources, drawing with F2 and image Im1; Type 3 font T3 (21),
+// without resources, whose glyph draws image Im2; font "F 4" written
+// /F#204; form 22, whose own resources are the shared dictionary, drawing
+// with F5 (24). Names in strings and comments (F3 13, Im3 16) are no
+// operands; page 2 draws them.
+std::string drawing_pdf();
+
 // Every fixture above plus simple_pdf of 1, 3 and 12 pages, with a short
 // name for messages and file names.
 std::vector<std::pair<std::string, std::string>> fixture_documents();

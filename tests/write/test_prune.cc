@@ -123,45 +123,10 @@ TEST(Prune, PagesOfOneSharedDictionaryKeepWhatTheyDraw)
 
 TEST(Prune, NothingDrawnIsLost)
 {
-    // Page 1 draws: F1 through operands in one content stream and Tf in
-    // the next; form 20, without resources, drawing with F2 and image Im1;
-    // Type 3 font T3 (21), without resources, whose glyph draws image Im2;
-    // font "F 4" written /F#204; form 22 whose own resources are the shared
-    // dictionary, drawing with F5. Names in strings and comments (F3, Im3)
-    // are no operands.
-    pdf_builder b;
-    b.obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    b.obj(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 300 200] >>");
-    b.obj(3, "<< /Type /Page /Parent 2 0 R /Contents [5 0 R 6 0 R] /Resources 10 0 R >>");
-    b.obj(4, "<< /Type /Page /Parent 2 0 R /Contents 7 0 R /Resources 10 0 R >>");
-    b.stream(5, "<< >>", "BT /F1 24");
-    b.stream(6, "<< >>",
-             "Tf 10 170 Td ((/F3 9 Tf) in a string) Tj ET % /Im3 Do\n"
-             "/Fm1 Do BT /T3 1 Tf 150 20 Td (a) Tj ET BT /F#204 18 Tf 10 20 Td (four) Tj ET "
-             "q 1 0 0 1 150 120 cm /Fm2 Do Q");
-    b.stream(7, "<< >>", "BT /F3 24 Tf 10 100 Td (Page two) Tj ET /Im3 Do");
-    b.obj(10, "<< /Font << /F1 11 0 R /F2 12 0 R /F3 13 0 R /T3 21 0 R /F#204 23 0 R /F5 24 0 R >> "
-              "/XObject << /Im1 14 0 R /Im2 15 0 R /Im3 16 0 R /Fm1 20 0 R /Fm2 22 0 R >> >>");
-    b.obj(11, FONT_HELVETICA);
-    b.obj(12, FONT_TIMES);
-    b.obj(13, FONT_COURIER);
-    image(b, 14, '\xff', 0, 0);
-    image(b, 15, 0, '\x80', 0);
-    image(b, 16, 0, 0, '\xff');
-    b.stream(20, "<< /Type /XObject /Subtype /Form /BBox [0 0 300 200] >>",
-             "BT /F2 20 Tf 10 130 Td (Form text) Tj ET q 40 0 0 40 100 60 cm /Im1 Do Q");
-    b.obj(21, "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 100 100] "
-              "/FontMatrix [0.01 0 0 0.01 0 0] /CharProcs << /g 25 0 R >> /Encoding "
-              "<< /Type /Encoding /Differences [97 /g] >> /FirstChar 97 /LastChar 97 "
-              "/Widths [100] >>");
-    b.stream(25, "<< >>", "100 0 0 0 100 100 d1 q 100 0 0 100 0 0 cm /Im2 Do Q");
-    b.stream(22, "<< /Type /XObject /Subtype /Form /BBox [0 0 150 80] /Resources 10 0 R >>",
-             "BT /F5 14 Tf 0 10 Td (Shared form) Tj ET");
-    b.obj(23, FONT_COURIER);
-    b.obj(24, FONT_TIMES);
+    // Every way page 1 of drawing_pdf draws (support/fixture_docs.h).
     producers_dir d;
     std::string in = d.path("draws.pdf");
-    write_file(in, b.finish("/Root 1 0 R"));
+    write_file(in, drawing_pdf());
     std::string out = page_alone(d, in, 1);
     std::string bytes = read_file(out);
     for (int drawn : {11, 12, 14, 15, 20, 21, 22, 23, 24, 25})
@@ -266,5 +231,33 @@ TEST(Prune, InlineImageDataIsNoContent)
     // the input as for the output: the pages are compared by rendering.
     if (have_checkers()) {
         EXPECT_TRUE(render_page(out, 1) == render_page(in, 1));
+    }
+}
+
+TEST(Prune, EncryptedAndRepeatedPagesArePrunedToo)
+{
+    // The contents are decrypted before they are read, the pruned
+    // dictionaries' strings encrypted for the object they stand in, and a
+    // page listed twice is a copy of its pruned dictionary.
+    if (!have_checkers())
+        GTEST_SKIP() << "qpdf or pdftoppm missing";
+    producers_dir d;
+    std::string plain = d.path("plain.pdf");
+    write_file(plain, drawing_pdf());
+    const char *methods[] = {"--encrypt '' owner 256 --",
+                             "--object-streams=generate --encrypt '' owner 128 --use-aes=n --"};
+    for (const char *method : methods) {
+        SCOPED_TRACE(method);
+        std::string in = d.path("encrypted.pdf");
+        ASSERT_EQ(run_command("qpdf --allow-weak-crypto " + std::string(method) + " '" + plain +
+                              "' '" + in + "'"),
+                  0);
+        std::string out = d.path("twice.pdf");
+        int list[] = {1, 2, 1};
+        ASSERT_EQ(rorezide_pages(in.c_str(), list, 3, out.c_str()), 1) << rorezide_last_error();
+        expect_same_pages(in, out, {1, 2, 1});
+        std::string one = page_alone(d, in, 1);
+        expect_same_pages(in, one, {1});
+        EXPECT_LT(read_file(one).size(), unpruned(in, {1}).size());
     }
 }
