@@ -360,39 +360,47 @@ void write_labels(extract_ctx *ctx, out_buf *out, const int *pages, int count)
 
 // ---- Planning ----------------------------------------------------------------------
 
-void plan_outline(extract_ctx *ctx, int count)
+// Appends to list the entries of index that lead to the file's pages
+// (each page object once: its first occurrence). False without memory.
+bool entries_of_pages(const extract_ctx *ctx, int count, const page_index *index,
+                      int32_t **list, int32_t *n, int32_t *cap)
 {
-    nav_state *ns = &ctx->nav;
     for (int k = 0; k < count; k++) {
         int32_t num = ctx->kids[k];
         if (num > ctx->doc->max_num)
             continue;
-        int32_t n = 0;
-        const int32_t *items = page_index_find(&ns->nav.items_by_page, num, &n);
-        for (int32_t x = 0; x < n; x++)
-            if (!keep_item(ns, items[x]))
-                return;
+        int32_t found = 0;
+        const int32_t *entries = page_index_find(index, num, &found);
+        for (int32_t x = 0; x < found; x++) {
+            if (!array_grow(list, *n, cap, 64))
+                return false;
+            (*list)[(*n)++] = entries[x];
+        }
     }
-    if (!link_outline(ns))
+    return true;
+}
+
+void plan_outline(extract_ctx *ctx, int count)
+{
+    nav_state *ns = &ctx->nav;
+    // The items leading to the pages gather in names' room first.
+    ns->name_count = 0;
+    bool ok = entries_of_pages(ctx, count, &ns->nav.items_by_page, &ns->names, &ns->name_count,
+                               &ns->name_cap);
+    for (int32_t x = 0; ok && x < ns->name_count; x++)
+        ok = keep_item(ns, ns->names[x]);
+    ns->name_count = 0;
+    if (!ok || !link_outline(ns))
         ns->kept_count = 0;
 }
 
 void plan_names(extract_ctx *ctx, int count)
 {
     nav_state *ns = &ctx->nav;
-    for (int k = 0; k < count; k++) {
-        int32_t num = ctx->kids[k];
-        if (num > ctx->doc->max_num)
-            continue;
-        int32_t n = 0;
-        const int32_t *names = page_index_find(&ns->nav.names_by_page, num, &n);
-        for (int32_t x = 0; x < n; x++) {
-            if (!array_grow(&ns->names, ns->name_count, &ns->name_cap, 64)) {
-                ns->name_count = 0;
-                return;
-            }
-            ns->names[ns->name_count++] = names[x];
-        }
+    if (!entries_of_pages(ctx, count, &ns->nav.names_by_page, &ns->names, &ns->name_count,
+                          &ns->name_cap)) {
+        ns->name_count = 0;
+        return;
     }
     // The dictionary's names first, then the tree's strings, each in key
     // order.
