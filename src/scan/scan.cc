@@ -89,6 +89,11 @@ int32_t skip_literal_string(const unsigned char *buf, int32_t open, int32_t limi
 {
     int nest = 1;
     for (int32_t i = open + 1; i < limit; i++) {
+        // Text runs to the next byte that can nest, close or escape.
+        while (i < limit && buf[i] != '(' && buf[i] != ')' && buf[i] != '\\')
+            i++;
+        if (i >= limit)
+            break;
         unsigned char c = buf[i];
         if (c == '\\') {
             // A backslash in the last byte escapes nothing; stepping over

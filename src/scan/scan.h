@@ -13,10 +13,31 @@
 
 // Character sets. Bytes from 128 up belong to none of them.
 
+// The classes of PDF's own byte sets, one table lookup a byte: the
+// readers of page contents test every byte of a content against them.
+enum pdf_byte_class : unsigned char { BYTE_PDF_SPACE = 1, BYTE_PDF_DELIMITER = 2 };
+
+struct pdf_byte_table {
+    unsigned char cls[256];
+};
+
+constexpr pdf_byte_table make_pdf_byte_table()
+{
+    pdf_byte_table t{};
+    const unsigned char spaces[] = {0, 9, 10, 12, 13, 32};
+    for (unsigned char c : spaces)
+        t.cls[c] = BYTE_PDF_SPACE;
+    for (const char *p = "()<>[]{}/%"; *p; p++)
+        t.cls[static_cast<unsigned char>(*p)] = BYTE_PDF_DELIMITER;
+    return t;
+}
+
+constexpr pdf_byte_table PDF_BYTES = make_pdf_byte_table();
+
 // NUL, TAB, LF, FF, CR, SPACE: the white space PDF itself defines.
 inline bool is_pdf_space(unsigned char c)
 {
-    return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32;
+    return PDF_BYTES.cls[c] == BYTE_PDF_SPACE;
 }
 
 // TAB, LF, CR, SPACE: what may stand between stream data and "endstream".
@@ -58,8 +79,7 @@ inline int hex_value(unsigned char c)
 // ( ) < > [ ] { } / %: the bytes PDF itself makes delimiters.
 inline bool is_pdf_delimiter(unsigned char c)
 {
-    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' ||
-           c == '{' || c == '}' || c == '/' || c == '%';
+    return PDF_BYTES.cls[c] == BYTE_PDF_DELIMITER;
 }
 
 // Neither PDF white space nor a PDF delimiter: the bytes of a name's text,
@@ -68,7 +88,7 @@ inline bool is_pdf_delimiter(unsigned char c)
 // the narrower is_name_char, which their rules were made for.
 inline bool is_pdf_regular(unsigned char c)
 {
-    return !is_pdf_space(c) && !is_pdf_delimiter(c);
+    return PDF_BYTES.cls[c] == 0;
 }
 
 // Letters, digits, '-', '.', '_': everything else delimits a keyword or name.
