@@ -78,14 +78,11 @@ int ctx_alloc_tables(extract_ctx *ctx)
     ctx->chosen = static_cast<int32_t *>(std::malloc(n * sizeof(int32_t)));
     ctx->gens = static_cast<uint16_t *>(std::malloc(n * sizeof(uint16_t)));
     ctx->order = static_cast<int32_t *>(std::malloc(n * sizeof(int32_t)));
-    ctx->rewrite_of = static_cast<int32_t *>(std::malloc(n * sizeof(int32_t)));
-    if (ctx->needed && ctx->worklist && ctx->offsets && ctx->chosen && ctx->gens && ctx->order &&
-        ctx->rewrite_of) {
+    if (ctx->needed && ctx->worklist && ctx->offsets && ctx->chosen && ctx->gens && ctx->order) {
         for (int32_t i = 0; i < ctx->table_size; i++) {
             ctx->needed[i] = need_base(ctx, i);
             ctx->offsets[i] = -1;
             ctx->chosen[i] = -1;
-            ctx->rewrite_of[i] = -1;
         }
         return 0;
     }
@@ -95,8 +92,6 @@ int ctx_alloc_tables(extract_ctx *ctx)
     std::free(ctx->chosen);
     std::free(ctx->gens);
     std::free(ctx->order);
-    std::free(ctx->rewrite_of);
-    ctx->rewrite_of = nullptr;
     ctx->needed = nullptr;
     ctx->worklist = nullptr;
     ctx->offsets = nullptr;
@@ -123,10 +118,8 @@ void ctx_reset_tables(extract_ctx *ctx)
     ctx->wcount = 0;
     ctx->copies = 0;
     ctx->new_objects = 0;
-    for (int32_t k = 0; k < ctx->rewrites.count; k++)
-        if (ctx->rewrites.items[k].num >= 0)
-            ctx->rewrite_of[ctx->rewrites.items[k].num] = -1;
     ctx->rewrites.count = 0;
+    ctx->rewrites.by_num_count = 0;
     ctx->rewrites.text.len = 0;
     ctx->rewrites.text.lost = 0;
     form_reset(ctx);
@@ -214,7 +207,7 @@ int ref_cache_record(extract_ctx *ctx, int32_t idx, text_range r)
 // input's text holds.
 void closure_visit(extract_ctx *ctx, int32_t idx)
 {
-    int32_t rewrite = ctx->rewrite_of[ctx->doc->objs.items[idx].num];
+    int32_t rewrite = rewrite_find(ctx, ctx->doc->objs.items[idx].num);
     if (rewrite >= 0) {
         const rewrite_entry &w = ctx->rewrites.items[rewrite];
         scan_refs(ctx->rewrites.text.data + w.off, w.len, ctx->doc->max_num, ctx->needed,
@@ -335,7 +328,7 @@ int seed_pages(extract_ctx *ctx, const int *pages, int count)
         }
         queue_seed(ctx, pe.num);
         // A pruned page reaches its resources through its new text only.
-        if (ctx->rewrite_of[pe.num] >= 0)
+        if (rewrite_find(ctx, pe.num) >= 0)
             continue;
         if (pe.has_resources && pe.resources_num >= 1 && pe.resources_num <= doc->max_num)
             queue_seed(ctx, pe.resources_num);
@@ -437,7 +430,7 @@ void write_chosen_page(extract_ctx *ctx, const obj_entry &e, const page_entry &p
     string_source res_from{pe.resources_from_num, pe.resources_from_gen,
                            pe.resources_from_compressed};
     string_keys res = string_keys_for(doc, res_from, num, gen);
-    int32_t rewrite = ctx->rewrite_of[e.num];
+    int32_t rewrite = rewrite_find(ctx, e.num);
     if (rewrite >= 0) {
         // A pruned page: its new dictionary, whose strings are those of the
         // page's own object, made those of the object written.
@@ -556,7 +549,7 @@ int write_objects(extract_ctx *ctx)
         buf_int(&ctx->out, gen);
         out_text(&ctx->out, " obj\n");
         int32_t page = ctx->chosen[e.num];
-        int32_t rewrite = ctx->rewrite_of[e.num];
+        int32_t rewrite = rewrite_find(ctx, e.num);
         if (page >= 0)
             write_chosen_page(ctx, e, doc->pages.items[page], e.num, gen);
         else if (rewrite >= 0)
@@ -827,6 +820,45 @@ void out_ref(extract_ctx *ctx, out_buf *out, int32_t num)
     out_text(out, " R");
 }
 
+int32_t rewrite_add(extract_ctx *ctx, int32_t num, uint64_t off, const string_source &src)
+{
+    rewrite_set *rs = &ctx->rewrites;
+    if (rs->text.lost || rs->text.len - off > INT32_MAX ||
+        !array_grow(&rs->items, rs->count, &rs->cap, 16) ||
+        (num >= 0 && !array_grow(&rs->by_num, rs->by_num_count, &rs->by_num_cap, 16)))
+        return -1;
+    int32_t k = rs->count++;
+    rs->items[k] = rewrite_entry{num, off, static_cast<int32_t>(rs->text.len - off), src};
+    if (num >= 0) {
+        // Kept in order of object number, for rewrite_find's search.
+        int32_t at = rs->by_num_count++;
+        while (at > 0 && rs->items[rs->by_num[at - 1]].num > num) {
+            rs->by_num[at] = rs->by_num[at - 1];
+            at--;
+        }
+        rs->by_num[at] = k;
+    }
+    return k;
+}
+
+int32_t rewrite_find(const extract_ctx *ctx, int32_t num)
+{
+    const rewrite_set *rs = &ctx->rewrites;
+    int32_t lo = 0;
+    int32_t hi = rs->by_num_count;
+    while (lo < hi) {
+        int32_t mid = lo + (hi - lo) / 2;
+        int32_t at = rs->items[rs->by_num[mid]].num;
+        if (at == num)
+            return rs->by_num[mid];
+        if (at < num)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return -1;
+}
+
 int32_t number_new_objects(extract_ctx *ctx, int32_t n)
 {
     int32_t first = ctx->table_size + ctx->copies + ctx->new_objects;
@@ -944,8 +976,8 @@ void extract_ctx_free(extract_ctx *ctx)
     std::free(ctx->order);
     std::free(ctx->kids);
     std::free(ctx->tail_offsets);
-    std::free(ctx->rewrite_of);
     std::free(ctx->rewrites.items);
+    std::free(ctx->rewrites.by_num);
     buf_release(&ctx->rewrites.text);
     form_state_free(&ctx->form);
     nav_state_free(&ctx->nav);

@@ -151,6 +151,11 @@ struct rewrite_set {
     rewrite_entry *items;
     int32_t count;
     int32_t cap;
+    // The entries of objects, by object number: a file rewrites a handful,
+    // so a search costs less than a table the size of the document's.
+    int32_t *by_num;
+    int32_t by_num_count;
+    int32_t by_num_cap;
     out_buf text;
 };
 
@@ -251,7 +256,6 @@ struct extract_ctx {
     catalog_carry carry;
     int32_t info_num;  // the input's document information, carried; else -1
     rewrite_set rewrites;
-    int32_t *rewrite_of;  // per object number: index in rewrites, or -1
     form_state form;
     nav_state nav;
     prune_state prune;
@@ -329,6 +333,14 @@ void queue_seed(extract_ctx *ctx, int32_t num);
 // Appends "N G R" for object num of the input, with the generation it is
 // written with.
 void out_ref(extract_ctx *ctx, out_buf *out, int32_t num);
+
+// Records the rewrite text written into ctx->rewrites.text from off on,
+// for object num (-1: text of the new catalog), its strings from src.
+// Returns its index, or -1 without memory.
+int32_t rewrite_add(extract_ctx *ctx, int32_t num, uint64_t off, const string_source &src);
+
+// The index in ctx->rewrites of the text object num is written with, or -1.
+int32_t rewrite_find(const extract_ctx *ctx, int32_t num);
 
 // Numbers n new objects after the current file's copies and those numbered
 // before. Returns the first number, or -1 without memory.

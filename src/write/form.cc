@@ -133,16 +133,8 @@ void rewrite_begin(extract_ctx *ctx, const pdf_val &dict, const char *const *ski
 // Ends the rewrite started at off and records it. False without memory.
 bool rewrite_end(extract_ctx *ctx, int32_t num, uint64_t off, const string_source &src)
 {
-    rewrite_set *rs = &ctx->rewrites;
-    buf_bytes(&rs->text, ">>", 2);
-    if (rs->text.lost || rs->text.len - off > INT32_MAX ||
-        !array_grow(&rs->items, rs->count, &rs->cap, 16))
-        return false;
-    rs->items[rs->count] = rewrite_entry{num, off, static_cast<int32_t>(rs->text.len - off), src};
-    if (num >= 0)
-        ctx->rewrite_of[num] = rs->count;
-    rs->count++;
-    return true;
+    buf_bytes(&ctx->rewrites.text, ">>", 2);
+    return rewrite_add(ctx, num, off, src) >= 0;
 }
 
 // Whether a plain object may be written with a text of its own: one the
@@ -151,7 +143,7 @@ bool rewrite_end(extract_ctx *ctx, int32_t num, uint64_t off, const string_sourc
 bool rewritable(const extract_ctx *ctx, int32_t num)
 {
     int32_t idx = doc_find(ctx->doc, num);
-    return idx >= 0 && !ctx->doc->objs.items[idx].has_stream && ctx->rewrite_of[num] < 0;
+    return idx >= 0 && !ctx->doc->objs.items[idx].has_stream && rewrite_find(ctx, num) < 0;
 }
 
 // A kept field whose /Kids hold something left out is rewritten without it.
@@ -210,9 +202,12 @@ bool narrow_acroform(extract_ctx *ctx)
         buf_bytes(out, " ", 1);
     else
         out->len = co;  // no calculation order is kept
+    int32_t k = ctx->rewrites.count;
+    if (!rewrite_end(ctx, num, off, dict.src))
+        return false;
     if (num < 0)
-        fs->catalog_text = ctx->rewrites.count;
-    return rewrite_end(ctx, num, off, dict.src);
+        fs->catalog_text = k;
+    return true;
 }
 
 }  // namespace

@@ -77,14 +77,7 @@ void build_pruned(extract_ctx *ctx, const drawing *d, const resource_view &view,
 // whose strings are already its own.
 bool record(extract_ctx *ctx, int32_t num, int32_t gen, uint64_t off)
 {
-    rewrite_set *rs = &ctx->rewrites;
-    if (rs->text.lost || rs->text.len - off > INT32_MAX ||
-        !array_grow(&rs->items, rs->count, &rs->cap, 16))
-        return false;
-    rs->items[rs->count] =
-        rewrite_entry{num, off, static_cast<int32_t>(rs->text.len - off), string_source{num, gen, 0}};
-    ctx->rewrite_of[num] = rs->count++;
-    return true;
+    return rewrite_add(ctx, num, off, string_source{num, gen, 0}) >= 0;
 }
 
 bool push_pending(prune_state *ps, int32_t num)
@@ -184,7 +177,7 @@ int prune_page(extract_ctx *ctx, int32_t i, const obj_entry &e)
             return -1;
     while (ps->pending_count > 0) {
         int32_t num = ps->pending[--ps->pending_count];
-        if (num < 1 || num > doc->max_num || ctx->rewrite_of[num] >= 0)
+        if (num < 1 || num > doc->max_num || rewrite_find(ctx, num) >= 0)
             continue;
         if (prune_form(ctx, num) < 0)
             return -1;
