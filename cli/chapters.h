@@ -3,8 +3,9 @@
 // before the next file's first page.
 //
 // An item's start page is the page it leads to or, when it leads to none
-// (a heading), the first page one of its descendants leads to; an item
-// with no start page is skipped. In document order, an item whose start
+// (a heading), the earliest page one of its descendants leads to, so that
+// a heading starts where the first of its pages is, whichever item names
+// it; an item with no start page is skipped. In document order, an item whose start
 // page is after the first page of the file opened last starts a new file;
 // any other item (a second item on the same page, an item leading back)
 // falls into the file already open, so that every page lands in exactly

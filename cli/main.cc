@@ -535,7 +535,7 @@ const command commands[] = {
      "Splits FILE where its chapters are, into files in OUTDIR (missing\n"
      "directories are created). Each outline item of level N or less (--level N;\n"
      "1, the top level, by default) starts a file at the page it leads to, or\n"
-     "when it leads to none at the first page an item below it leads to; the\n"
+     "when it leads to none at the earliest page an item below it leads to; the\n"
      "file runs to the page before the next file's. An item starting on or before\n"
      "the page the open file starts on falls into that file, so every page lands\n"
      "in one file, in document order; the pages before the first item go to\n"

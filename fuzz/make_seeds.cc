@@ -36,7 +36,9 @@ int main(int argc, char **argv)
     mkdir((dir + "/pdf").c_str(), 0777);
     mkdir((dir + "/inflate").c_str(), 0777);
     int written = 0;
-    for (auto &doc : fixture_documents()) {
+    auto docs = fixture_documents();
+    docs.push_back({"chapters", chapters_pdf()});
+    for (auto &doc : docs) {
         if (!write_seed(dir + "/pdf/" + doc.first + ".pdf", doc.second)) {
             std::perror(doc.first.c_str());
             return 1;
