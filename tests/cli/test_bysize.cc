@@ -3,7 +3,9 @@
 // large for any file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -185,6 +187,14 @@ std::string sized_pdf()
     return b.finish("/Root 1 0 R");
 }
 
+// "split_003.pdf" for k = 3.
+std::string split_name(size_t k)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "split_%03zu.pdf", k);
+    return name;
+}
+
 }  // namespace
 
 // One page larger than SIZE: every other file within it and as full as it
@@ -198,79 +208,58 @@ TEST(CliChunksBySize, FilesWithinTheLimitAndTheLargePageAlone)
     write_file(in, sized_pdf());
     const uint64_t limit = 3000;
     std::string out = d.path("out");
-    cli_result r = cli_run({"chunks", in, "--max-size", std::to_string(limit), out},
-                           d.path("err.txt"));
+    cli_result r = cli_run({"chunks", in, "--max-size", "3000", out}, d.path("err.txt"));
     EXPECT_EQ(r.status, 3) << r.err;
-    std::vector<std::vector<int>> files;
-    for (int k = 1;; k++) {
-        char name[32];
-        std::snprintf(name, sizeof name, "/split_%03d.pdf", k);
-        if (!file_exists(out + name))
-            break;
-        std::vector<int> pages;
-        for (int num : page_kids(read_file(out + name)))
-            pages.push_back(num - 2);
-        files.push_back(pages);
-    }
-    ASSERT_GE(files.size(), 4u);
-    EXPECT_EQ(r.out, "wrote " + std::to_string(files.size()) + " files to " + out +
-                         ": split_001.pdf to split_" +
-                         (files.size() < 10 ? "00" : "0") + std::to_string(files.size()) +
-                         ".pdf\n");
-    std::vector<int> all;
-    size_t large_file = 0;
-    for (size_t k = 0; k < files.size(); k++) {
-        char name[32];
-        std::snprintf(name, sizeof name, "/split_%03zu.pdf", k + 1);
-        std::string file = read_file(out + name);
-        ASSERT_FALSE(files[k].empty());
-        int first = files[k].front();
-        int last = files[k].back();
-        for (int p = first; p <= last; p++)
-            all.push_back(p);
-        EXPECT_EQ(files[k].size(), static_cast<size_t>(last - first + 1)) << name;
-        std::string range = d.path("range.pdf");
+    size_t files = 0;
+    while (file_exists(out + "/" + split_name(files + 1)))
+        files++;
+    ASSERT_GE(files, 4u);
+    EXPECT_EQ(r.out, "wrote " + std::to_string(files) + " files to " + out + ": " +
+                         split_name(1) + " to " + split_name(files) + "\n");
+    int next = 1;
+    std::string range = d.path("range.pdf");
+    for (size_t k = 1; k <= files; k++) {
+        std::string file = read_file(out + "/" + split_name(k));
+        std::vector<int> pages = page_kids(file);
+        ASSERT_FALSE(pages.empty());
+        int first = pages.front() - 2;
+        int last = pages.back() - 2;
+        EXPECT_EQ(first, next) << k;
+        EXPECT_EQ(pages.size(), static_cast<size_t>(last - first + 1)) << k;
+        next = last + 1;
         ASSERT_EQ(rorezide_range(in.c_str(), first, last, range.c_str()), 1);
-        EXPECT_EQ(file, read_file(range)) << name;
+        EXPECT_EQ(file, read_file(range)) << k;
         if (first == SIZED_LARGE_PAGE) {
-            large_file = k + 1;
             EXPECT_EQ(last, first);
-            EXPECT_GT(file.size(), limit);
+            EXPECT_EQ(r.err, "rorezide chunks: page " + std::to_string(first) +
+                                 " alone makes a file of " + std::to_string(file.size()) +
+                                 " bytes, more than 3000 bytes: written alone to " +
+                                 split_name(k) + "\n");
         } else {
-            EXPECT_LE(file.size(), limit) << name;
+            EXPECT_LE(file.size(), limit) << k;
         }
         if (last < SIZED_PAGES) {
             ASSERT_EQ(rorezide_range(in.c_str(), first, last + 1, range.c_str()), 1);
-            EXPECT_GT(read_file(range).size(), limit) << name << " could hold one page more";
+            EXPECT_GT(read_file(range).size(), limit) << k << " could hold one page more";
         }
         std::string report;
         if (have_tool("qpdf")) {
-            EXPECT_TRUE(qpdf_clean(out + name, &report)) << name << report;
+            EXPECT_TRUE(qpdf_clean(out + "/" + split_name(k), &report)) << k << report;
         }
     }
-    std::vector<int> expected;
-    for (int p = 1; p <= SIZED_PAGES; p++)
-        expected.push_back(p);
-    EXPECT_EQ(all, expected);
-    ASSERT_GT(large_file, 0u);
-    char large_name[32];
-    std::snprintf(large_name, sizeof large_name, "split_%03zu.pdf", large_file);
-    std::string large_size = std::to_string(read_file(out + "/" + large_name).size());
-    EXPECT_EQ(r.err, "rorezide chunks: page " + std::to_string(SIZED_LARGE_PAGE) +
-                         " alone makes a file of " + large_size + " bytes, more than 3000 "
-                         "bytes: written alone to " + large_name + "\n");
+    EXPECT_EQ(next, SIZED_PAGES + 1);
 
     // The same from standard input, quietly, with the value after '=':
     // the same files, and the warning still.
     r = cli_run({"-q", "chunks", "-", "--max-size=3000", d.path("again")}, d.path("err.txt"), in);
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("written alone to " + std::string(large_name)), std::string::npos);
-    for (size_t k = 1; k <= files.size(); k++) {
-        char name[32];
-        std::snprintf(name, sizeof name, "/split_%03zu.pdf", k);
-        EXPECT_EQ(read_file(d.path("again") + name), read_file(out + name)) << name;
-    }
+    EXPECT_NE(r.err.find("page " + std::to_string(SIZED_LARGE_PAGE) + " alone"),
+              std::string::npos);
+    for (size_t k = 1; k <= files; k++)
+        EXPECT_EQ(read_file(d.path("again/" + split_name(k))),
+                  read_file(out + "/" + split_name(k)))
+            << k;
     // A limit every page fits: status 0, nothing on stderr.
     r = cli_run({"chunks", in, "--max-size", "1M", d.path("one")}, d.path("err.txt"));
     EXPECT_EQ(r.status, 0) << r.err;

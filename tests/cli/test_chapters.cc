@@ -2,6 +2,7 @@
 // the command on a document whose outline has every awkward shape.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <system_error>
