@@ -4,14 +4,18 @@
 // each split.
 // Whatever loads must be writable, every written file must have the layout
 // of a good output with the pages asked for, and loading it again must keep
-// the conventions.
+// the conventions. The writer's measurement of a file (the command's
+// chunks --max-size) must be its written size.
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "doc/doc.h"
 #include "fuzz_util.h"
 #include "rorezide.h"
 #include "support/fixture.h"
 #include "support/pdf_check.h"
+#include "write/write.h"
 
 namespace {
 
@@ -43,6 +47,26 @@ void check_same_failure(int result, const std::string &load_msg, const char *cal
     fuzz_checked_split(result, call);
     fuzz_check(result == 0, call);
     fuzz_check(load_msg == rorezide_last_error(), "split failed with another message than the load");
+}
+
+// The size series_measure finds for pages 1 to last is that of the file
+// written for them.
+void check_measure(const std::string &in, int last, const std::string &written)
+{
+    pdf_doc doc{};
+    if (doc_load(in.c_str(), &doc) == 0) {
+        page_series *series = series_begin(&doc);
+        fuzz_check(series != nullptr, "no series over a loaded document");
+        int *pages = static_cast<int *>(std::malloc(sizeof(int) * static_cast<size_t>(last)));
+        for (int k = 0; k < last; k++)
+            pages[k] = k + 1;
+        uint64_t size = 0;
+        fuzz_check(series_measure(series, pages, last, &size) == 1, "measurement failed");
+        fuzz_check(size == read_file(written).size(), "measured size differs from the file's");
+        std::free(pages);
+        series_end(series);
+    }
+    doc_free(&doc);
 }
 
 }  // namespace
@@ -78,11 +102,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     fuzz_check(ok == 1, "range 1..1 failed on a document that loads");
     check_output(one, 1);
+    check_measure(in, 1, one);
 
     if (n <= WHOLE_RANGE_MAX) {
         ok = fuzz_checked_split(rorezide_range(in.c_str(), 1, n, all.c_str()), "range 1..n");
         fuzz_check(ok == 1, "range 1..n failed on a document that loads");
         check_output(all, n);
+        check_measure(in, n, all);
     }
 
     ok = fuzz_checked_split(rorezide_remove(in.c_str(), first_page, 1, rest.c_str()), "remove 1");

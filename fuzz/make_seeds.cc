@@ -107,7 +107,9 @@ int main(int argc, char **argv)
     mkdir((dir + "/inflate").c_str(), 0777);
     mkdir((dir + "/content").c_str(), 0777);
     int written = 0;
-    for (auto &doc : fixture_documents()) {
+    auto docs = fixture_documents();
+    docs.push_back({"chapters", chapters_pdf()});
+    for (auto &doc : docs) {
         if (!write_seed(dir + "/pdf/" + doc.first + ".pdf", doc.second)) {
             std::perror(doc.first.c_str());
             return 1;

@@ -19,7 +19,10 @@
  * convention (__cdecl) with undecorated names, on x86 as on x86-64; a .NET
  * host declares them with CallingConvention.Cdecl. Hosts include this header
  * as it is (it declares the functions __declspec(dllimport)); the library's
- * own build defines ROREZIDE_BUILD to export them.
+ * own build defines ROREZIDE_BUILD to export them. The rorezide command,
+ * which is built from the library's code rather than linked with the DLL,
+ * defines ROREZIDE_STATIC: the functions are then neither exported nor
+ * imported.
  *
  * Threads: the library keeps one process-wide message buffer and one set of
  * lazily built decoder tables, with no locks. Make one call at a time.
@@ -31,15 +34,20 @@
 #ifndef ROREZIDE_H
 #define ROREZIDE_H
 
-#if defined(_WIN32)
+#if defined(ROREZIDE_STATIC)
+#define ROREZIDE_API
+#elif defined(_WIN32)
 #if defined(ROREZIDE_BUILD)
 #define ROREZIDE_API __declspec(dllexport)
 #else
 #define ROREZIDE_API __declspec(dllimport)
 #endif
-#define ROREZIDE_CALL __cdecl
 #else
 #define ROREZIDE_API __attribute__((visibility("default")))
+#endif
+#if defined(_WIN32)
+#define ROREZIDE_CALL __cdecl
+#else
 #define ROREZIDE_CALL
 #endif
 

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "api/split.h"
 #include "base/error.h"
 #include "doc/doc.h"
 #include "doc/security.h"
@@ -40,33 +41,6 @@ void make_one_dir(const char *path)
 #else
     (void)mkdir(path, 0777);
 #endif
-}
-
-// Creates the directory path and every missing parent, ignoring every
-// failure. Backslashes count as separators too; each becomes a slash. The
-// path is used whole, however long: cutting it would create, and later
-// write into, some other directory.
-void make_dir_recursive(const char *path)
-{
-    size_t n = std::strlen(path);
-    char *buf = static_cast<char *>(std::malloc(n + 1));
-    if (!buf)
-        return;
-    std::memcpy(buf, path, n + 1);
-    if (n > 0 && is_separator(buf[n - 1]))
-        buf[--n] = '\0';
-    // The first byte is never a separator here, so a leading slash does not
-    // make an empty prefix.
-    for (size_t i = 1; i < n; i++) {
-        if (!is_separator(buf[i]))
-            continue;
-        buf[i] = '\0';
-        make_one_dir(buf);
-        buf[i] = '/';
-    }
-    if (n > 0)
-        make_one_dir(buf);
-    std::free(buf);
 }
 
 // The buffer output file names are formatted into: the caller's directory
@@ -219,10 +193,34 @@ int write_kept_pages(const pdf_doc *doc, const int *removed, int count, const ch
     return result;
 }
 
-// Loads the input of a split: doc_load, then the permission to assemble
-// its pages into new documents, which an encrypted document may withhold
-// (counting its pages needs none). 0, or -1 with one message set; doc is
-// releasable with doc_free either way.
+}  // namespace
+
+// Backslashes count as separators too; each becomes a slash. The path is
+// used whole, however long: cutting it would create, and later write into,
+// some other directory.
+void make_dir_recursive(const char *path)
+{
+    size_t n = std::strlen(path);
+    char *buf = static_cast<char *>(std::malloc(n + 1));
+    if (!buf)
+        return;
+    std::memcpy(buf, path, n + 1);
+    if (n > 0 && is_separator(buf[n - 1]))
+        buf[--n] = '\0';
+    // The first byte is never a separator here, so a leading slash does not
+    // make an empty prefix.
+    for (size_t i = 1; i < n; i++) {
+        if (!is_separator(buf[i]))
+            continue;
+        buf[i] = '\0';
+        make_one_dir(buf);
+        buf[i] = '/';
+    }
+    if (n > 0)
+        make_one_dir(buf);
+    std::free(buf);
+}
+
 int load_for_split(const char *input_path, pdf_doc *doc)
 {
     if (doc_load(input_path, doc) < 0)
@@ -233,8 +231,6 @@ int load_for_split(const char *input_path, pdf_doc *doc)
     }
     return 0;
 }
-
-}  // namespace
 
 extern "C" {
 

@@ -64,6 +64,13 @@ unsigned char *buf_integral_real(out_buf *buf, double r)
 
 unsigned char *buf_bytes(out_buf *buf, const void *src, uint64_t n)
 {
+    if (buf->counting) {
+        if (n > UINT64_MAX - 1 - buf->len)
+            buf->lost = 1;
+        else
+            buf->len += n;
+        return nullptr;
+    }
     if (!buf->data) {
         buf->data = static_cast<unsigned char *>(std::malloc(OUT_BUF_FIRST_CAP));
         if (!buf->data) {

@@ -955,6 +955,13 @@ int extract_pages_with(extract_ctx *ctx, const int *pages, int count, const char
         state = assemble(ctx, pages, count);
     if (state == ASSEMBLY_REFUSED)
         return 0;
+    // A measurement stores nothing to save; a file past the position
+    // limit, which is never written, is larger than any size asked about.
+    if (ctx->out.counting && state != ASSEMBLY_NO_MEMORY) {
+        if (state == ASSEMBLY_TOO_LARGE)
+            ctx->out.len = UINT64_MAX;
+        return 1;
+    }
     if (state == ASSEMBLY_NO_MEMORY) {
         set_error("Out of memory");
         return 0;
@@ -1019,6 +1026,18 @@ page_series *series_begin(const pdf_doc *doc)
 int series_write(page_series *series, const int *pages, int count, const char *path)
 {
     return extract_pages_with(&series->ctx, pages, count, path);
+}
+
+int series_measure(page_series *series, const int *pages, int count, uint64_t *size)
+{
+    extract_ctx *ctx = &series->ctx;
+    out_buf kept = ctx->out;
+    ctx->out = out_buf{};
+    ctx->out.counting = 1;
+    int result = extract_pages_with(ctx, pages, count, "-");
+    *size = ctx->out.len;
+    ctx->out = kept;
+    return result;
 }
 
 void series_end(page_series *series)

@@ -7,6 +7,8 @@
 #ifndef ROREZIDE_WRITE_WRITE_H
 #define ROREZIDE_WRITE_WRITE_H
 
+#include <cstdint>
+
 struct pdf_doc;
 
 // Writes the pages listed (1-based, in /Kids order, repeats allowed) to a
@@ -28,6 +30,12 @@ page_series *series_begin(const pdf_doc *doc);
 // doc_extract_pages for the next file of the series: 1 when the file is
 // written; 0 with one message set.
 int series_write(page_series *series, const int *pages, int count, const char *path);
+
+// The size in bytes of the file series_write would write for the same
+// arguments, found by the same code run against a counting buffer: exact,
+// with nothing copied or saved. A file of 2 GiB or more, which the writer
+// refuses, measures UINT64_MAX. 1 with *size set; 0 with one message set.
+int series_measure(page_series *series, const int *pages, int count, uint64_t *size);
 
 // Releases the series and everything it keeps. Harmless on null.
 void series_end(page_series *series);

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "cli/cli_run.h"
 #include "rorezide.h"
 #include "support/fixture.h"
 #include "support/pdf_check.h"
@@ -26,34 +27,13 @@ struct workspace {
     std::string path(const std::string &name) const { return dir + "/" + name; }
 };
 
-struct cli_result {
-    int status;
-    std::string out;
-    std::string err;
-};
-
 // Runs the built command with these arguments; stderr goes through a file
 // in the workspace. Standard input comes from the file stdin_path, standard
 // output goes to the file stdout_path, when given.
 cli_result run_cli(const workspace &w, const std::vector<std::string> &args,
                    const std::string &stdin_path = "", const std::string &stdout_path = "")
 {
-    std::string cmd = shell_quote(ROREZIDE_CLI);
-    for (const std::string &a : args)
-        cmd += " " + shell_quote(a);
-    std::string err_path = w.path("stderr.txt");
-    cmd += " 2>" + shell_quote(err_path);
-    if (!stdin_path.empty())
-        cmd += " <" + shell_quote(stdin_path);
-    if (!stdout_path.empty())
-        cmd += " >" + shell_quote(stdout_path);
-    cli_result r;
-    r.status = run_command(cmd, &r.out);
-    // The command writes text: on Windows its lines end in CR LF.
-    r.err = read_file(err_path);
-    for (size_t cr; (cr = r.err.find("\r\n")) != std::string::npos;)
-        r.err.erase(cr, 1);
-    return r;
+    return cli_run(args, w.path("stderr.txt"), stdin_path, stdout_path);
 }
 
 // The pages of simple_pdf an output holds, in output order, from the page

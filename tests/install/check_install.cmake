@@ -75,8 +75,8 @@ function(step_install)
             ${LIBDIR}/cmake/rorezide/rorezideTargets.cmake)
     expect_file(${f})
   endforeach()
-  # The installed command finds its library through its own run path, on
-  # Windows beside itself.
+  # The installed command holds its own copy of the library: it runs with
+  # no library path set.
   if(WINDOWS)
     run_program(${DRIVE}${PREFIX}/${BINDIR}/rorezide.exe count ${DRIVE}${SAMPLE})
   else()

@@ -344,6 +344,51 @@ std::string drawing_pdf()
     return b.finish("/Root 1 0 R");
 }
 
+std::string chapters_pdf()
+{
+    pdf_builder b;
+    b.obj(1, "<< /Type /Catalog /Pages 2 0 R /Outlines 30 0 R >>");
+    std::string kids;
+    for (int k = 1; k <= 12; k++)
+        kids += std::to_string(k + 2) + " 0 R ";
+    b.obj(2, "<< /Type /Pages /Kids [" + kids + "] /Count 12 /MediaBox [0 0 300 200] "
+             "/Resources << /Font << /F1 27 0 R >> >> >>");
+    for (int k = 1; k <= 12; k++)
+        b.obj(k + 2, "<< /Type /Page /Parent 2 0 R /Contents " + std::to_string(k + 14) +
+                         " 0 R >>");
+    for (int k = 1; k <= 12; k++)
+        b.stream(k + 14, "<< >>",
+                 "BT /F1 36 Tf 20 120 Td (Page " + std::to_string(k) + ") Tj ET 0 0 1 RG " +
+                     std::to_string(20 * k) + " 20 20 30 re S");
+    b.obj(27, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    b.obj(30, "<< /Type /Outlines /First 31 0 R /Last 43 0 R /Count 9 >>");
+    b.obj(31, "<< /Title (1 Introduction) /Parent 30 0 R /Next 34 0 R /First 32 0 R "
+              "/Last 33 0 R /Count 2 /Dest [5 0 R /Fit] >>");
+    b.obj(32, "<< /Title (1.1 Why) /Parent 31 0 R /Next 33 0 R "
+              "/A << /S /GoTo /D [5 0 R /XYZ 0 100 null] >> >>");
+    b.obj(33, "<< /Title (1.2 How: the \\200 way) /Parent 31 0 R /Prev 32 0 R "
+              "/Dest [6 0 R /Fit] >>");
+    // "2 Über Kapitel — ✓" in UTF-16 with its mark.
+    b.obj(34, "<< /Title <FEFF0032002000DC0062006500720020004B006100700069007400650"
+              "06C0020201400202713> /Parent 30 0 R /Prev 31 0 R /Next 36 0 R /First 35 0 R "
+              "/Last 39 0 R /Count -2 /Dest [7 0 R /Fit] >>");
+    b.obj(35, "<< /Title (2.1 Tabs\\tand\\nlines) /Parent 34 0 R /Next 39 0 R "
+              "/Dest [8 0 R /Fit] >>");
+    b.obj(39, "<< /Title (2.2 Back) /Parent 34 0 R /Prev 35 0 R /Dest [4 0 R /Fit] >>");
+    b.obj(36, "<< /Title (Part III) /Parent 30 0 R /Prev 34 0 R /Next 40 0 R /First 37 0 R "
+              "/Last 37 0 R /Count 2 >>");
+    b.obj(37, "<< /Title (3 Deep dive) /Parent 36 0 R /First 38 0 R /Last 38 0 R "
+              "/Count 1 /Dest [9 0 R /Fit] >>");
+    b.obj(38, "<< /Title (3.1 Detail) /Parent 37 0 R /Dest [10 0 R /Fit] >>");
+    b.obj(40, "<< /Title (Nowhere) /Parent 30 0 R /Prev 36 0 R /Next 41 0 R "
+              "/A << /S /URI /URI (http://example.org/) >> >>");
+    b.obj(41, "<< /Title (CON) /Parent 30 0 R /Prev 40 0 R /Next 42 0 R /Dest [11 0 R /Fit] >>");
+    b.obj(42, "<< /Title (" + std::string(59, 'A') + "\\351B) /Parent 30 0 R /Prev 41 0 R "
+              "/Next 43 0 R /Dest [12 0 R /Fit] >>");
+    b.obj(43, "<< /Title (?\?\?) /Parent 30 0 R /Prev 42 0 R /Dest [13 0 R /Fit] >>");
+    return b.finish("/Root 1 0 R");
+}
+
 std::vector<std::pair<std::string, std::string>> fixture_documents()
 {
     return {

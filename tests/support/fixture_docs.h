@@ -48,6 +48,21 @@ std::string shared_and_own_pdf(bool indirect_resources);
 //   1 Appendix 8.
 std::string manual_pdf();
 
+// Twelve pages (page k is object k + 2, showing "Page k") split by an
+// outline the way real ones are: no item for the first two pages, two
+// items on page 3, an item leading by a GoTo action, titles in
+// PDFDocEncoding with escapes and in UTF-16, an item leading back to page
+// 2, a heading that leads nowhere but through its items, an item leading
+// nowhere at all, titles that reduce to a device name of Windows, to more
+// than 60 bytes and to nothing. In document order, level, page and title:
+//   1 3 "1 Introduction"; 2 3 "1.1 Why"; 2 4 "1.2 How: the * way" (* a
+//   bullet, byte 0x80); 1 5 "2 Uber Kapitel - v" (U with diaeresis, an em
+//   dash and a check mark, in UTF-16); 2 6 "2.1 Tabs and lines" (a tab and
+//   a line feed in it); 2 2 "2.2 Back"; 1 - "Part III"; 2 7 "3 Deep dive";
+//   3 8 "3.1 Detail"; 1 - "Nowhere" (a web address); 1 9 "CON"; 1 10 59
+//   times "A", then "eB" (e with acute accent); 1 11 "???".
+std::string chapters_pdf();
+
 // Three filled pages. Field "name" (10) has a widget on page 1 (11) and
 // one on page 3 (12); p1_text1 (13), p2_text1 (14) and p3_text1 (16) are
 // fields merged with their one widget, on pages 1, 2 and 3; page 2 has a

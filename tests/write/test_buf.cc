@@ -132,3 +132,21 @@ TEST(BufReal, MagnitudesBeyondThirtyTwoBitsKeepTheirDigits)
     EXPECT_EQ(real_text(HUGE_VAL), "0");
     EXPECT_EQ(real_text(std::nan("")), "0");
 }
+
+TEST(OutBuf, ACountingBufferCountsWhatItWouldHoldAndStoresNothing)
+{
+    out_buf b{};
+    b.counting = 1;
+    EXPECT_EQ(buf_bytes(&b, "abc", 3), nullptr);
+    buf_int(&b, -2147483647 - 1);
+    buf_real(&b, 841.88976);
+    buf_bytes(&b, "x", 0);
+    EXPECT_EQ(b.len, 3u + 11u + 8u);
+    EXPECT_EQ(b.data, nullptr);
+    EXPECT_EQ(b.lost, 0);
+    // A count past 64 bits is lost, like storage that cannot be had.
+    buf_bytes(&b, "", UINT64_MAX - 22);
+    EXPECT_EQ(b.lost, 1);
+    EXPECT_EQ(b.len, 22u);
+    buf_release(&b);
+}

@@ -18,6 +18,7 @@
 #include "support/fixture.h"
 #include "support/fixture_docs.h"
 #include "support/pdf_check.h"
+#include "support/split_check.h"
 #include "write/extract.h"
 #include "write/write.h"
 
@@ -694,3 +695,86 @@ TEST(ExtractPages, RunningOutOfMemoryWhileAssemblingWritesNoFile)
 #endif
 }
 #endif
+
+namespace {
+
+// Page lists of a document of n pages: each page alone, all of them, the
+// first half, the last page and then the first twice.
+std::vector<std::vector<int>> measured_lists(int n)
+{
+    std::vector<std::vector<int>> lists;
+    std::vector<int> all;
+    for (int p = 1; p <= n; p++) {
+        lists.push_back({p});
+        all.push_back(p);
+    }
+    lists.push_back(all);
+    lists.push_back(std::vector<int>(all.begin(), all.begin() + (n + 1) / 2));
+    lists.push_back({n, 1, 1});
+    return lists;
+}
+
+}  // namespace
+
+// A measurement runs the writer against a counting buffer: its size is the
+// written file's to the byte, for every fixture, also encrypted ones whose
+// strings are encrypted again at positions the count must keep; and the
+// series writes what single calls write, measurements in between or not.
+TEST(SeriesMeasure, IsTheSizeOfTheFileWritten)
+{
+    std::vector<std::pair<std::string, std::string>> docs = fixture_documents();
+    if (have_tool("qpdf")) {
+        producers_dir d;
+        write_file(d.path("manual.pdf"), manual_pdf());
+        write_file(d.path("form.pdf"), filled_form_pdf());
+        const char *runs[][2] = {
+            {"manual-aes256", "--object-streams=generate --encrypt '' owner 256 -- manual.pdf"},
+            {"manual-rc4", "--allow-weak-crypto --encrypt '' owner 128 -- manual.pdf"},
+            {"form-aes128", "--object-streams=generate --encrypt '' owner 128 --use-aes=y -- "
+                            "form.pdf"},
+        };
+        for (auto &r : runs) {
+            std::string cmd = "cd " + shell_quote(d.dir) + " && qpdf " + r[1] + " out.pdf";
+            ASSERT_EQ(run_command(cmd), 0) << cmd;
+            docs.push_back({r[0], read_file(d.path("out.pdf"))});
+        }
+    }
+    for (const auto &named : docs) {
+        loaded in(named.second);
+        ASSERT_EQ(in.rc, 0) << named.first;
+        page_series *series = series_begin(&in.doc);
+        ASSERT_NE(series, nullptr);
+        std::string path = in.dir + "/series.pdf";
+        for (const std::vector<int> &list : measured_lists(in.doc.pages.count)) {
+            int n = static_cast<int>(list.size());
+            uint64_t size = 0;
+            ASSERT_EQ(series_measure(series, list.data(), n, &size), 1) << named.first << g_err;
+            ASSERT_EQ(series_write(series, list.data(), n, path.c_str()), 1) << named.first;
+            std::string written = read_file(path);
+            EXPECT_EQ(size, written.size()) << named.first << " " << n << " pages";
+            EXPECT_EQ(written, in.extract(list, "single.pdf")) << named.first;
+        }
+        int bad[1] = {in.doc.pages.count + 1};
+        uint64_t size = 7;
+        EXPECT_EQ(series_measure(series, bad, 1, &size), 0);
+        EXPECT_EQ(std::string(g_err).rfind("Page index", 0), 0u) << g_err;
+        series_end(series);
+    }
+}
+
+TEST(SeriesMeasure, AFilePastThePositionLimitIsUnbounded)
+{
+    loaded in(three_pages());
+    ASSERT_EQ(in.rc, 0);
+    int one[1] = {1};
+    extract_ctx ctx;
+    extract_ctx_init(&ctx, &in.doc, 0);
+    ctx.out.counting = 1;
+    EXPECT_EQ(extract_pages_with(&ctx, one, 1, "-"), 1);
+    EXPECT_EQ(ctx.out.len, in.extract({1}).size());
+    ctx.pos_limit = 100;
+    EXPECT_EQ(extract_pages_with(&ctx, one, 1, "-"), 1);
+    EXPECT_EQ(ctx.out.len, UINT64_MAX);
+    EXPECT_EQ(ctx.out.data, nullptr);
+    extract_ctx_free(&ctx);
+}
