@@ -4,10 +4,6 @@
 #include <cstdint>
 #include <cstdio>
 
-#if defined(__MINGW32__) && !defined(__clang__)
-#include <intrin.h>
-#endif
-
 namespace {
 
 #if defined(__MINGW32__) && !defined(__clang__)
@@ -19,8 +15,9 @@ namespace {
 // the loader gives every thread a copy of the image's .tls section when the
 // thread starts or the DLL is loaded, and frees it when either ends, so the
 // library allocates and releases nothing. The buffer is placed in that
-// section (the C runtime brackets the section with _tls_start and _tls_end
-// and writes its directory), and a thread finds its copy the way code
+// section: the C runtime writes the image's directory of it, whose copy
+// runs from _tls_start (section .tls) to _tls_end (.tls$ZZZ), and the
+// linker puts .tls$ between the two. A thread finds its copy the way code
 // compiled for __declspec(thread) does: the thread environment block holds
 // the thread's array of copies at 0x58 (x86-64) or 0x2C (x86), and the
 // loader stores this image's index into it in _tls_index.
@@ -31,10 +28,11 @@ __attribute__((section(".tls$"))) char err_image[ERR_CAP];
 
 char *err_buffer()
 {
+    char **copies;
 #if defined(_WIN64)
-    char **copies = reinterpret_cast<char **>(__readgsqword(0x58));
+    __asm__("movq %%gs:0x58, %0" : "=r"(copies));
 #else
-    char **copies = reinterpret_cast<char **>(__readfsdword(0x2C));
+    __asm__("movl %%fs:0x2C, %0" : "=r"(copies));
 #endif
     uintptr_t offset =
         reinterpret_cast<uintptr_t>(err_image) - reinterpret_cast<uintptr_t>(&_tls_start);
