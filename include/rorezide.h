@@ -18,9 +18,9 @@
  * paths), and each call does what it would do alone. The library holds no
  * lock and shares nothing between calls; each thread has its own message,
  * which rorezide_init and rorezide_cleanup empty. The message lives in the
- * thread's own storage, set up with the thread: nothing is allocated for
- * it, and nothing is left to release when a thread ends or a host unloads
- * the library.
+ * thread's own storage, which the system sets up and frees with the thread
+ * and with the library: a host has nothing to release when a thread ends or
+ * when it unloads the library.
  *
  * Page numbers are 1-based. Paths are passed to the C runtime unchanged: on
  * Windows they are in the process's ANSI code page.
