@@ -137,7 +137,7 @@ outcome run_call(const call &c, const input &in, int t, const std::string &dir)
         break;
     }
     o.message = rorezide_last_error();
-    if (o.rc > 0 && c.kind != call_kind::count)
+    if (o.rc > 0)
         for (const std::string &name : names)
             o.files.emplace_back(name, read_file(dir + "/" + name));
     return o;
