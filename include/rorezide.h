@@ -3,14 +3,24 @@
  *
  * Every function takes the path of an existing PDF, does its whole job
  * inside the call (read, index, write, release) and keeps nothing between
- * calls but the last error message.
+ * calls but the calling thread's last error message.
  *
  * Results:
  *   rorezide_page_count    the page count, or -1 on failure
  *   the five split calls   1 on success, 0 on failure
  * After a failure, rorezide_last_error() describes it in one line; after a
- * success it returns an empty string. The text stays valid and unchanged
- * until the next call of any other rorezide_ function.
+ * success it returns an empty string. The message belongs to the calling
+ * thread: the text stays valid and unchanged until that thread's next call
+ * of any other rorezide_ function.
+ *
+ * Threads: any number of threads may call any of the functions at the same
+ * time, on the same input or on different ones (with different output
+ * paths), and each call does what it would do alone. The library holds no
+ * lock and shares nothing between calls; each thread has its own message,
+ * which rorezide_init and rorezide_cleanup empty. The message lives in the
+ * thread's own storage, which the system sets up and frees with the thread
+ * and with the library: a host has nothing to release when a thread ends or
+ * when it unloads the library.
  *
  * Page numbers are 1-based. Paths are passed to the C runtime unchanged: on
  * Windows they are in the process's ANSI code page.
@@ -24,12 +34,22 @@
  * defines ROREZIDE_STATIC: the functions are then neither exported nor
  * imported.
  *
- * Threads: the library keeps one process-wide message buffer and one set of
- * lazily built decoder tables, with no locks. Make one call at a time.
+ * An output holds its own pages and what they use, never the input's other
+ * pages or its page tree; the navigation that leads to its pages (outline
+ * items, named destinations, page labels, the open action); and of the
+ * form, only the fields of its pages. A page whose resource dictionary the
+ * document shares among its pages takes only the fonts and images its
+ * content draws, when that content can be read with certainty; otherwise
+ * it keeps them all.
  *
- * Limits: inputs below 2 GiB; encrypted PDFs are refused; an output file
- * carries every object reachable from its pages, including the input's whole
- * page tree, so it is not a redaction of its input.
+ * Encrypted documents that open with an empty password (as user or as
+ * owner password, with the standard security handler) are split, and their
+ * outputs are encrypted as the input is, with the same key and
+ * permissions. Documents that need a password, or use another handler, are
+ * refused; those whose permissions forbid assembly are counted but not
+ * split.
+ *
+ * Limits: inputs below 2 GiB.
  */
 #ifndef ROREZIDE_H
 #define ROREZIDE_H
@@ -55,14 +75,16 @@
 extern "C" {
 #endif
 
-/* Empties the message. Optional; always returns 1. */
+/* Empties the calling thread's message. Optional; always returns 1. */
 ROREZIDE_API int ROREZIDE_CALL rorezide_init(void);
 
-/* Empties the message. Optional; there is nothing else to release. */
+/* Empties the calling thread's message. Optional; there is nothing else to
+ * release. */
 ROREZIDE_API void ROREZIDE_CALL rorezide_cleanup(void);
 
-/* The message of the last failed call, or "" after a successful one.
- * Points at library storage: do not free or modify it. */
+/* The message of the calling thread's last call: its failure, or "" after
+ * a success. Points at the thread's storage in the library: do not free or
+ * modify it. */
 ROREZIDE_API const char *ROREZIDE_CALL rorezide_last_error(void);
 
 /* Number of pages of the PDF at input_path, or -1. */

@@ -16,6 +16,7 @@ output holds is read with pdftotext when it is installed. ROREZIDE_VERSION,
 when set, is the version __version__ must equal.
 """
 
+import concurrent.futures
 import errno
 import os
 import pathlib
@@ -257,8 +258,8 @@ class Installed(unittest.TestCase):
 
 class Threads(WorkDir):
     def test_each_thread_gets_its_own_calls_message(self):
-        # Calls from many threads are serialised, so every failure carries
-        # the message of its own call, never another thread's.
+        # Calls from many threads run at once, and every failure carries the
+        # message of its own call, never another thread's.
         problems = []
 
         def work(i):
@@ -279,6 +280,59 @@ class Threads(WorkDir):
         for t in threads:
             t.join()
         self.assertEqual(problems, [])
+
+    def test_a_message_outlives_other_threads_calls(self):
+        # This thread fails; another succeeds and fails with its own
+        # message; each thread still reads its own.
+        mine, theirs = self.path("mine.pdf"), self.path("theirs.pdf")
+        with self.assertRaises(FileNotFoundError):
+            rorezide.page_count(mine)
+        seen = []
+
+        def other():
+            seen.append(rorezide.page_count(SAMPLE))
+            seen.append(rorezide.last_error())
+            try:
+                rorezide.page_count(theirs)
+            except FileNotFoundError:
+                seen.append(rorezide.last_error())
+
+        t = threading.Thread(target=other)
+        t.start()
+        t.join()
+        self.assertEqual(seen, [12, "", "Cannot open input file '%s'" % theirs])
+        self.assertEqual(rorezide.last_error(), "Cannot open input file '%s'" % mine)
+
+    def test_a_thread_pool_bursts_what_one_thread_bursts(self):
+        # Several files, made one by one from the sample: its pages reversed,
+        # every other page, the sample with two pages left out.
+        inputs = [SAMPLE,
+                  rorezide.pages(SAMPLE, range(12, 0, -1), self.path("reversed.pdf")),
+                  rorezide.pages(SAMPLE, range(1, 13, 2), self.path("odd.pdf")),
+                  rorezide.remove(SAMPLE, [3, 9], self.path("ten.pdf"))]
+        inputs = inputs * 2
+
+        def burst(k, where):
+            out = self.path("%s-%d" % (where, k))
+            return [(p.name, p.read_bytes()) for p in rorezide.burst(inputs[k], out)]
+
+        def missing(k):
+            # A failure between the bursts, with a message of its own.
+            path = self.path("missing-%d.pdf" % k)
+            try:
+                rorezide.page_count(path)
+            except FileNotFoundError as e:
+                return e.filename == path and e.message == "Cannot open input file '%s'" % path
+            return False
+
+        one_by_one = [burst(k, "serial") for k in range(len(inputs))]
+        with concurrent.futures.ThreadPoolExecutor(max_workers=8) as pool:
+            bursts = [pool.submit(burst, k, "pool") for k in range(len(inputs))]
+            failures = [pool.submit(missing, k) for k in range(len(inputs))]
+            at_once = [f.result() for f in bursts]
+            self.assertTrue(all(f.result() for f in failures))
+        self.assertEqual([len(files) for files in at_once], [12, 12, 6, 10] * 2)
+        self.assertEqual(at_once, one_by_one)
 
 
 if __name__ == "__main__":

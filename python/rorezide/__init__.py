@@ -35,9 +35,12 @@ environment variable ROREZIDE_LIBRARY; next to the package, librorezide.so.0
 or librorezide.so (rorezide.dll on Windows); the system loader's search
 (ctypes.util.find_library, then "librorezide.so.0" or "rorezide.dll").
 
-The library keeps one process-wide message buffer, so it must be called one
-call at a time; this module holds a lock around every call and the reading of
-its message, so threads may share it.
+Threads. Any number of threads may call these functions at once: ctypes
+releases the interpreter lock for the time of each library call, so calls
+from a thread pool run on as many cores as it has threads. The library keeps
+one message per thread, and each function reads it on its own thread right
+after its call, so an exception carries the message of the call that raised
+it; last_error() returns the message of the calling thread's last call.
 """
 
 from __future__ import annotations
@@ -74,7 +77,9 @@ _NAMES = ("rorezide.dll",) if _WINDOWS else ("librorezide.so.0", "librorezide.so
 # Paths and messages between Python text and the library's bytes.
 _ENCODING = "mbcs" if _WINDOWS else None
 
-_lock = threading.Lock()
+# Guards only the first loading of the library, which two threads could
+# otherwise both do.
+_load_lock = threading.Lock()
 _lib = None
 
 
@@ -192,7 +197,9 @@ def load_library(path: Optional[str] = None) -> ctypes.CDLL:
 def _library() -> ctypes.CDLL:
     global _lib
     if _lib is None:
-        _lib = load_library()
+        with _load_lock:
+            if _lib is None:
+                _lib = load_library()
     return _lib
 
 
@@ -304,8 +311,8 @@ def _error(raw: bytes) -> RorezideError:
 
 
 def _call(lib: ctypes.CDLL, name: str, *args) -> None:
-    """Calls a split function; raises its failure. The caller holds the
-    lock."""
+    """Calls a split function; raises its failure, with the message this
+    thread's call left."""
     if getattr(lib, name)(*args) != 1:
         raise _error(lib.rorezide_last_error())
 
@@ -326,24 +333,22 @@ def _count(lib: ctypes.CDLL, path: bytes) -> int:
 # ---- the library's functions -------------------------------------------------
 
 def init() -> int:
-    """Empties the library's message; optional. Returns 1."""
+    """Empties the calling thread's message; optional. Returns 1."""
     lib = _library()
-    with _lock:
-        return lib.rorezide_init()
+    return lib.rorezide_init()
 
 
 def cleanup() -> None:
-    """Empties the library's message; optional."""
+    """Empties the calling thread's message; optional."""
     lib = _library()
-    with _lock:
-        lib.rorezide_cleanup()
+    lib.rorezide_cleanup()
 
 
 def last_error() -> str:
-    """The message of the library's last failed call, or ""."""
+    """The message of the calling thread's last library call: its failure,
+    or "" after a success."""
     lib = _library()
-    with _lock:
-        return lib.rorezide_last_error().decode(_ENCODING or "utf-8", "replace")
+    return lib.rorezide_last_error().decode(_ENCODING or "utf-8", "replace")
 
 
 def page_count(path: PathArg) -> int:
@@ -353,8 +358,7 @@ def page_count(path: PathArg) -> int:
     cannot be opened, RorezideError when it cannot be read as a PDF."""
     src = _path(path, "path")
     lib = _library()
-    with _lock:
-        return _count(lib, src)
+    return _count(lib, src)
 
 
 def split_all(path: PathArg, outdir: PathArg) -> List[Path]:
@@ -367,9 +371,8 @@ def split_all(path: PathArg, outdir: PathArg) -> List[Path]:
     stay when a later one fails."""
     src, dst = _path(path, "path"), _path(outdir, "outdir")
     lib = _library()
-    with _lock:
-        _call(lib, "rorezide_all", src, dst)
-        count = _count(lib, src)
+    _call(lib, "rorezide_all", src, dst)
+    count = _count(lib, src)
     width = 3 if count <= 999 else 4 if count <= 9999 else 5
     return _numbered(dst, "page", width, count)
 
@@ -384,8 +387,7 @@ def split_range(path: PathArg, first: int, last: int, out: PathArg) -> Path:
     src, dst = _path(path, "path"), _path(out, "out")
     first, last = _int(first, "first page"), _int(last, "last page")
     lib = _library()
-    with _lock:
-        _call(lib, "rorezide_range", src, first, last, dst)
+    _call(lib, "rorezide_range", src, first, last, dst)
     return Path(_text(dst))
 
 
@@ -399,8 +401,7 @@ def split_pages(path: PathArg, pages: Iterable[int], out: PathArg) -> Path:
     src, dst = _path(path, "path"), _path(out, "out")
     array, count = _page_array(pages)
     lib = _library()
-    with _lock:
-        _call(lib, "rorezide_pages", src, array, count, dst)
+    _call(lib, "rorezide_pages", src, array, count, dst)
     return Path(_text(dst))
 
 
@@ -416,9 +417,8 @@ def split_every_n(path: PathArg, n: int, outdir: PathArg) -> List[Path]:
     src, dst = _path(path, "path"), _path(outdir, "outdir")
     n = _int(n, "chunk size")
     lib = _library()
-    with _lock:
-        _call(lib, "rorezide_every_n", src, n, dst)
-        pages = _count(lib, src)
+    _call(lib, "rorezide_every_n", src, n, dst)
+    pages = _count(lib, src)
     chunks = pages // n + (1 if pages % n else 0)
     return _numbered(dst, "split", 3 if chunks <= 999 else 4, chunks)
 
@@ -436,8 +436,7 @@ def split_remove(path: PathArg, pages: Iterable[int], out: PathArg) -> Path:
     if count == 0:
         raise ValueError("no pages to remove: the page list is empty")
     lib = _library()
-    with _lock:
-        _call(lib, "rorezide_remove", src, array, count, dst)
+    _call(lib, "rorezide_remove", src, array, count, dst)
     return Path(_text(dst))
 
 

@@ -19,7 +19,7 @@ void rorezide_cleanup(void)
 
 const char *rorezide_last_error(void)
 {
-    return g_err;
+    return error_message();
 }
 
 int rorezide_page_count(const char *input_path)

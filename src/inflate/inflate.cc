@@ -59,17 +59,6 @@ const int16_t dext[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
 // Order in which a dynamic block stores its code-length code lengths (3.2.7).
 const int16_t order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
 
-// The fixed codes (RFC 1951, 3.2.6), built by the first fixed block of the
-// process and shared by every later one. Only distance symbols 0..29 get
-// codes, so the 5-bit codes 30 and 31 match nothing.
-int16_t lencnt[MAXBITS + 1];
-int16_t lensym[FIXLCODES];
-int16_t distcnt[MAXBITS + 1];
-int16_t distsym[MAXDCODES];
-huff_table lencode = {lencnt, lensym};
-huff_table distcode = {distcnt, distsym};
-int virgin = 1;
-
 bool count_only(const inflate_state *s)
 {
     return s->dst == INFLATE_COUNT_ONLY;
@@ -149,7 +138,7 @@ inline int decode(inflate_state *s, const huff_table *h)
 // (and for one where no symbol has a code), the number of unused codes of
 // length 15 for an incomplete code, and a negative number for an
 // over-subscribed one, whose symbol list is then left unfilled.
-int construct(huff_table *h, const int16_t *length, int n)
+constexpr int construct(huff_table *h, const int16_t *length, int n)
 {
     for (int len = 0; len <= MAXBITS; len++)
         h->count[len] = 0;
@@ -166,8 +155,7 @@ int construct(huff_table *h, const int16_t *length, int n)
             return left;
     }
 
-    int16_t offs[MAXBITS + 1];
-    offs[1] = 0;
+    int16_t offs[MAXBITS + 1] = {};
     for (int len = 1; len < MAXBITS; len++)
         offs[len + 1] = static_cast<int16_t>(offs[len] + h->count[len]);
     for (int sym = 0; sym < n; sym++)
@@ -382,26 +370,50 @@ int stored(inflate_state *s)
     return 0;
 }
 
-// Block with the fixed codes; the tables are built the first time only.
+// The fixed codes (RFC 1951, 3.2.6). Only distance symbols 0..29 get codes,
+// so the 5-bit codes 30 and 31 match nothing.
+struct fixed_codes {
+    int16_t lencnt[MAXBITS + 1];
+    int16_t lensym[FIXLCODES];
+    int16_t distcnt[MAXBITS + 1];
+    int16_t distsym[MAXDCODES];
+};
+
+constexpr fixed_codes fixed_codes_build()
+{
+    fixed_codes f = {};
+    int16_t lengths[FIXLCODES] = {};
+    int sym = 0;
+    for (; sym < 144; sym++)
+        lengths[sym] = 8;
+    for (; sym < 256; sym++)
+        lengths[sym] = 9;
+    for (; sym < 280; sym++)
+        lengths[sym] = 7;
+    for (; sym < FIXLCODES; sym++)
+        lengths[sym] = 8;
+    huff_table lencode = {f.lencnt, f.lensym};
+    construct(&lencode, lengths, FIXLCODES);
+    for (sym = 0; sym < MAXDCODES; sym++)
+        lengths[sym] = 5;
+    huff_table distcode = {f.distcnt, f.distsym};
+    construct(&distcode, lengths, MAXDCODES);
+    return f;
+}
+
+// Built while compiling: its initialiser is a constant expression, so no
+// code fills it at run time and every thread reads it as it stands. The
+// decoders only read a table through its huff_table.
+fixed_codes FIXED_CODES = fixed_codes_build();
+static_assert(fixed_codes_build().lencnt[7] == 24 && fixed_codes_build().lensym[0] == 256 &&
+                  fixed_codes_build().distsym[29] == 29,
+              "the fixed codes are built while compiling");
+
+// Block with the fixed codes.
 int fixed(inflate_state *s)
 {
-    if (virgin) {
-        int16_t lengths[FIXLCODES];
-        int sym = 0;
-        for (; sym < 144; sym++)
-            lengths[sym] = 8;
-        for (; sym < 256; sym++)
-            lengths[sym] = 9;
-        for (; sym < 280; sym++)
-            lengths[sym] = 7;
-        for (; sym < FIXLCODES; sym++)
-            lengths[sym] = 8;
-        construct(&lencode, lengths, FIXLCODES);
-        for (sym = 0; sym < MAXDCODES; sym++)
-            lengths[sym] = 5;
-        construct(&distcode, lengths, MAXDCODES);
-        virgin = 0;
-    }
+    const huff_table lencode = {FIXED_CODES.lencnt, FIXED_CODES.lensym};
+    const huff_table distcode = {FIXED_CODES.distcnt, FIXED_CODES.distsym};
     return codes(s, &lencode, &distcode);
 }
 

@@ -19,9 +19,8 @@
 // The Adler-32 trailer is never read and bytes after the final block are
 // ignored.
 //
-// Threading: the fixed Huffman tables are process-wide and built, without a
-// lock, by the first fixed block decoded; the first such call must not run
-// on two threads at once. Everything else is per call.
+// Threading: everything is per call, and the fixed Huffman tables are
+// built while compiling, so any number of threads may decode at once.
 #ifndef ROREZIDE_INFLATE_INFLATE_H
 #define ROREZIDE_INFLATE_INFLATE_H
 

@@ -175,12 +175,14 @@ uint64_t temp_seed()
 }
 
 // Six characters for a temporary name, different for every try, process
-// and moment.
+// and moment, and for calls running at once on other threads: out lies in
+// a block of this call's own, whose address no other live call has.
 void temp_fill_random(char *out, int attempt)
 {
     static const char ALPHABET[] =
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    uint64_t v = temp_seed() ^ (static_cast<uint64_t>(attempt) * UINT64_C(0x9E3779B97F4A7C15));
+    uint64_t v = temp_seed() ^ (static_cast<uint64_t>(attempt) * UINT64_C(0x9E3779B97F4A7C15)) ^
+                 static_cast<uint64_t>(reinterpret_cast<uintptr_t>(out));
     for (int k = 0; k < TEMP_RANDOM_LEN; k++) {
         v = v * UINT64_C(6364136223846793005) + UINT64_C(1442695040888963407);
         out[k] = ALPHABET[(v >> 33) % (sizeof ALPHABET - 1)];

@@ -16,7 +16,7 @@ namespace {
 
 std::string message()
 {
-    return g_err;
+    return error_message();
 }
 
 // A PostScript program with n pages of text, every third one rotated by

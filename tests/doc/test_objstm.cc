@@ -43,7 +43,7 @@ std::string compressed_document()
 TEST(ObjectStreams, DocumentInsideAnObjectStreamLoads)
 {
     pdf_doc doc;
-    ASSERT_EQ(load_bytes(compressed_document(), &doc), 0) << g_err;
+    ASSERT_EQ(load_bytes(compressed_document(), &doc), 0) << error_message();
     ASSERT_EQ(doc.pages.count, 2);
     EXPECT_EQ(doc.pages.items[0].rotate, 90);
     EXPECT_EQ(doc.pages.items[1].media_box[2], 300);
@@ -115,7 +115,7 @@ TEST(ObjectStreams, StreamsWithoutFilterAreReadAsTheyStand)
                     objstm_object(9, "/N 4 /First " + std::to_string(first), content) +
                     "trailer\n<< /Root 1 0 R >>\nstartxref\n0\n%%EOF\n";
     pdf_doc doc;
-    ASSERT_EQ(load_bytes(f, &doc), 0) << g_err;
+    ASSERT_EQ(load_bytes(f, &doc), 0) << error_message();
     ASSERT_EQ(doc.pages.count, 2);
     EXPECT_EQ(doc.pages.items[0].rotate, 90);
     EXPECT_EQ(doc.pages.items[1].media_box[2], 300);
@@ -172,7 +172,7 @@ TEST(ObjectStreams, OverlappingStreamsCostWorkInProportionToTheFile)
     std::string one = overlapping_objstm_pdf(1, true);
     size_t data = one.find("endstream") - (one.find("stream\n") + 7);
     pdf_doc doc;
-    ASSERT_EQ(load_bytes(one, &doc), 0) << g_err;
+    ASSERT_EQ(load_bytes(one, &doc), 0) << error_message();
     EXPECT_GT(doc.objstm_work, static_cast<int64_t>(data));
     EXPECT_LT(doc.objstm_work, 2 * static_cast<int64_t>(data));
     doc_free(&doc);
@@ -184,7 +184,7 @@ TEST(ObjectStreams, OverlappingStreamsCostWorkInProportionToTheFile)
     for (bool filter : {true, false}) {
         std::string f = overlapping_objstm_pdf(300, filter);
         int64_t size = static_cast<int64_t>(f.size());
-        ASSERT_EQ(load_bytes(f, &doc), 0) << g_err;
+        ASSERT_EQ(load_bytes(f, &doc), 0) << error_message();
         EXPECT_EQ(doc.pages.count, 1);
         EXPECT_EQ(doc.objs.count, 3);
         EXPECT_LT(doc.objstm_work, 10 * size + (4 << 20)) << filter;

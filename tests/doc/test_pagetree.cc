@@ -32,7 +32,7 @@ struct loaded {
 #include "base/error.h"
 std::string loaded::g_err_text()
 {
-    return g_err;
+    return error_message();
 }
 
 namespace {
@@ -275,7 +275,7 @@ TEST(PageTree, DeepNestingDoesNotExhaustTheStack)
     f += "trailer << /Root 1 0 R >>\n";
     pdf_doc doc;
     int rc = load_bytes(f, &doc);
-    EXPECT_EQ(rc, 0) << g_err;
+    EXPECT_EQ(rc, 0) << error_message();
     EXPECT_EQ(doc.pages.count, 1);
     doc_free(&doc);
 }
@@ -334,7 +334,7 @@ TEST(PageTree, ObjectsWithoutEndobjAreChargedForWhatIsRead)
              " >>\nstream\n" + data + "\nendstream\n";
     f += "trailer\n<< /Root 1 0 R >>\n";
     pdf_doc doc;
-    ASSERT_EQ(load_bytes(f, &doc), 0) << g_err;
+    ASSERT_EQ(load_bytes(f, &doc), 0) << error_message();
     EXPECT_EQ(doc.pages.count, pages);
     EXPECT_EQ(doc.pages.items[pages - 1].num, 2 + pages);
     EXPECT_EQ(doc.pages.items[pages - 1].media_box[2], 612);

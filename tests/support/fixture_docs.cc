@@ -40,7 +40,65 @@ std::string contents_stream(int num, int page)
 
 const char FONT_BODY[] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
 
+// The Adler-32 of data, most significant byte first, as a zlib stream ends.
+std::string adler32_trailer(const std::string &data)
+{
+    uint32_t a = 1, b = 0;
+    for (unsigned char c : data) {
+        a = (a + c) % 65521;
+        b = (b + a) % 65521;
+    }
+    uint32_t adler = (b << 16) | a;
+    std::string t;
+    for (int s = 24; s >= 0; s -= 8)
+        t += static_cast<char>((adler >> s) & 0xFF);
+    return t;
+}
+
+// Bits of a DEFLATE stream, packed from the least significant bit of each
+// byte on.
+struct deflate_bits {
+    std::string out;
+    uint32_t buf = 0;
+    int count = 0;
+
+    void put(uint32_t value, int n)
+    {
+        buf |= value << count;
+        count += n;
+        for (; count >= 8; count -= 8, buf >>= 8)
+            out += static_cast<char>(buf & 0xFF);
+    }
+    // A Huffman code goes out from its most significant bit on.
+    void put_code(uint32_t code, int len)
+    {
+        for (int i = len - 1; i >= 0; i--)
+            put((code >> i) & 1, 1);
+    }
+    std::string finish()
+    {
+        if (count > 0)
+            put(0, 8 - count);
+        return out;
+    }
+};
+
 }  // namespace
+
+std::string zlib_fixed_stream(const std::string &data)
+{
+    deflate_bits w;
+    w.put(1, 1);  // the final block
+    w.put(1, 2);  // of fixed codes
+    for (unsigned char c : data) {
+        if (c < 144)
+            w.put_code(0x30 + c, 8);
+        else
+            w.put_code(0x190 + (c - 144), 9);
+    }
+    w.put_code(0, 7);  // end of block
+    return "\x78\x01" + w.finish() + adler32_trailer(data);
+}
 
 std::string zlib_stored_stream(const std::string &data)
 {
@@ -57,18 +115,10 @@ std::string zlib_stored_stream(const std::string &data)
         z += data.substr(pos, n);
         pos += n;
     } while (pos < data.size());
-    uint32_t a = 1, b = 0;
-    for (unsigned char c : data) {
-        a = (a + c) % 65521;
-        b = (b + a) % 65521;
-    }
-    uint32_t adler = (b << 16) | a;
-    for (int s = 24; s >= 0; s -= 8)
-        z += static_cast<char>((adler >> s) & 0xFF);
-    return z;
+    return z + adler32_trailer(data);
 }
 
-std::string objstm_pdf()
+std::string objstm_pdf(bool fixed_codes)
 {
     int first = 0;
     std::string content = objstm_content(
@@ -83,7 +133,8 @@ std::string objstm_pdf()
     for (int k = 1; k <= 3; k++)
         f += contents_stream(5 + k, k);
     f += "9 0 obj\n" + std::string(FONT_BODY) + "\nendobj\n";
-    f += objstm_object(10, 5, first, zlib_stored_stream(content));
+    f += objstm_object(10, 5, first,
+                       fixed_codes ? zlib_fixed_stream(content) : zlib_stored_stream(content));
     f += "trailer\n<< /Size 11 /Root 1 0 R >>\nstartxref\n0\n%%EOF\n";
     return f;
 }

@@ -10,8 +10,9 @@
 #include <vector>
 
 // Three pages whose catalog, page tree and pages live in an object stream
-// (stored zlib blocks); contents, font and trailer are plain.
-std::string objstm_pdf();
+// (stored zlib blocks, or with fixed_codes one block of DEFLATE's fixed
+// codes); contents, font and trailer are plain.
+std::string objstm_pdf(bool fixed_codes = false);
 
 // Five pages in a tree three levels deep: /MediaBox, /Rotate and inline
 // /Resources on the root, /CropBox on an inner node, an indirect /Resources
@@ -86,5 +87,9 @@ std::vector<std::pair<std::string, std::string>> fixture_documents();
 
 // A zlib stream holding data in stored blocks, with a correct Adler-32.
 std::string zlib_stored_stream(const std::string &data);
+
+// A zlib stream holding data as the literals of one block of fixed codes,
+// with a correct Adler-32.
+std::string zlib_fixed_stream(const std::string &data);
 
 #endif

@@ -48,7 +48,7 @@ struct loaded {
         path = dir + "/in.pdf";
         write_file(path, bytes);
         rc = doc_load(path.c_str(), &doc);
-        EXPECT_EQ(rc, 0) << g_err;
+        EXPECT_EQ(rc, 0) << error_message();
     }
     ~loaded()
     {
@@ -62,7 +62,7 @@ struct loaded {
         clear_error();
         if (!doc_extract_pages(&doc, list.data(), static_cast<int>(list.size()), out.c_str()))
             return "";
-        EXPECT_STREQ(g_err, "");
+        EXPECT_STREQ(error_message(), "");
         return read_file(out);
     }
 };
@@ -464,19 +464,19 @@ TEST(ExtractPages, ArgumentChecksInOrderAndNoFileOnFailure)
     std::string out = in.dir + "/out.pdf";
     int none[1] = {1};
     EXPECT_EQ(doc_extract_pages(&in.doc, none, 0, ""), 0);
-    EXPECT_STREQ(g_err, "NULL or empty output path");
+    EXPECT_STREQ(error_message(), "NULL or empty output path");
     EXPECT_EQ(doc_extract_pages(&in.doc, none, 1, nullptr), 0);
-    EXPECT_STREQ(g_err, "NULL or empty output path");
+    EXPECT_STREQ(error_message(), "NULL or empty output path");
     EXPECT_EQ(doc_extract_pages(&in.doc, none, 0, out.c_str()), 0);
-    EXPECT_STREQ(g_err, "Page count must be > 0");
+    EXPECT_STREQ(error_message(), "Page count must be > 0");
     EXPECT_EQ(doc_extract_pages(&in.doc, none, -3, out.c_str()), 0);
-    EXPECT_STREQ(g_err, "Page count must be > 0");
+    EXPECT_STREQ(error_message(), "Page count must be > 0");
     int zero[2] = {1, 0};
     EXPECT_EQ(doc_extract_pages(&in.doc, zero, 2, out.c_str()), 0);
-    EXPECT_STREQ(g_err, "Page index 0 out of range (1..3)");
+    EXPECT_STREQ(error_message(), "Page index 0 out of range (1..3)");
     int past[3] = {4, 0, 1};
     EXPECT_EQ(doc_extract_pages(&in.doc, past, 3, out.c_str()), 0);
-    EXPECT_STREQ(g_err, "Page index 4 out of range (1..3)");
+    EXPECT_STREQ(error_message(), "Page index 4 out of range (1..3)");
     EXPECT_FALSE(file_exists(out));
 
     write_file(out, "keep");
@@ -485,7 +485,8 @@ TEST(ExtractPages, ArgumentChecksInOrderAndNoFileOnFailure)
 
     std::string missing = in.dir + "/no/such/dir/out.pdf";
     EXPECT_EQ(doc_extract_pages(&in.doc, none, 1, missing.c_str()), 0);
-    EXPECT_EQ(std::string(g_err), "Cannot open output file '" + missing + "' for writing");
+    EXPECT_EQ(std::string(error_message()),
+              "Cannot open output file '" + missing + "' for writing");
 }
 
 TEST(ExtractPages, AFullDiskIsAWriteError)
@@ -497,7 +498,7 @@ TEST(ExtractPages, AFullDiskIsAWriteError)
     ASSERT_EQ(small.rc, 0);
     int one[1] = {1};
     EXPECT_EQ(doc_extract_pages(&small.doc, one, 1, "/dev/full"), 0);
-    EXPECT_STREQ(g_err, "Write error while saving to '/dev/full'");
+    EXPECT_STREQ(error_message(), "Write error while saving to '/dev/full'");
 
     // Large: the write call itself comes back short.
     pdf_builder b;
@@ -508,7 +509,7 @@ TEST(ExtractPages, AFullDiskIsAWriteError)
     loaded large(b.finish("/Root 1 0 R"));
     ASSERT_EQ(large.rc, 0);
     EXPECT_EQ(doc_extract_pages(&large.doc, one, 1, "/dev/full"), 0);
-    EXPECT_STREQ(g_err, "Write error while saving to '/dev/full'");
+    EXPECT_STREQ(error_message(), "Write error while saving to '/dev/full'");
 }
 
 TEST(ExtractPages, OutputsReachingTheOffsetLimitAreRefused)
@@ -525,7 +526,7 @@ TEST(ExtractPages, OutputsReachingTheOffsetLimitAreRefused)
     // The cross-reference table would start exactly at the limit.
     ctx.pos_limit = xref;
     EXPECT_EQ(extract_pages_with(&ctx, one, 1, out.c_str()), 0);
-    EXPECT_EQ(std::string(g_err),
+    EXPECT_EQ(std::string(error_message()),
               "Output too large for a PDF 1.4 file (2 GiB or more): '" + out + "'");
     EXPECT_FALSE(file_exists(out));
     ctx.pos_limit = 100;
@@ -683,7 +684,7 @@ TEST(ExtractPages, RunningOutOfMemoryWhileAssemblingWritesNoFile)
             _exit(3);
         int one[1] = {1};
         int r = doc_extract_pages(&in.doc, one, 1, out.c_str());
-        _exit(r == 0 && std::strcmp(g_err, "Out of memory") == 0 ? 0 : 1);
+        _exit(r == 0 && std::strcmp(error_message(), "Out of memory") == 0 ? 0 : 1);
     }
     int status = 0;
     waitpid(child, &status, 0);
@@ -748,7 +749,7 @@ TEST(SeriesMeasure, IsTheSizeOfTheFileWritten)
         for (const std::vector<int> &list : measured_lists(in.doc.pages.count)) {
             int n = static_cast<int>(list.size());
             uint64_t size = 0;
-            ASSERT_EQ(series_measure(series, list.data(), n, &size), 1) << named.first << g_err;
+            ASSERT_EQ(series_measure(series, list.data(), n, &size), 1) << named.first << error_message();
             ASSERT_EQ(series_write(series, list.data(), n, path.c_str()), 1) << named.first;
             std::string written = read_file(path);
             EXPECT_EQ(size, written.size()) << named.first << " " << n << " pages";
@@ -757,7 +758,7 @@ TEST(SeriesMeasure, IsTheSizeOfTheFileWritten)
         int bad[1] = {in.doc.pages.count + 1};
         uint64_t size = 7;
         EXPECT_EQ(series_measure(series, bad, 1, &size), 0);
-        EXPECT_EQ(std::string(g_err).rfind("Page index", 0), 0u) << g_err;
+        EXPECT_EQ(std::string(error_message()).rfind("Page index", 0), 0u) << error_message();
         series_end(series);
     }
 }
