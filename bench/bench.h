@@ -15,6 +15,10 @@ const std::string &bench_dir();
 // count in *pages; one count only when it takes more than a second.
 double bench_count_time(const std::string &path, int runs, int *pages);
 
+// Stream data compressed with zlib when the benchmark has it, else in
+// stored blocks: either way a /FlateDecode stream that qpdf keeps as it is.
+std::string burst_deflate(const std::string &data);
+
 // A fresh directory for split outputs, in memory-backed storage when there
 // is some.
 std::string split_dir();

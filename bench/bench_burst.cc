@@ -63,22 +63,6 @@ std::string burst_content(int i)
     return c;
 }
 
-// Stream data compressed with zlib when the benchmark has it, else in
-// stored blocks: either way a /FlateDecode stream that qpdf keeps as it is.
-std::string burst_deflate(const std::string &data)
-{
-#ifdef ROREZIDE_HAVE_ZLIB
-    uLongf len = compressBound(static_cast<uLong>(data.size()));
-    std::string out(len, '\0');
-    if (compress2(reinterpret_cast<Bytef *>(&out[0]), &len,
-                  reinterpret_cast<const Bytef *>(data.data()), static_cast<uLong>(data.size()),
-                  6) == Z_OK) {
-        out.resize(len);
-        return out;
-    }
-#endif
-    return zlib_stored_stream(data);
-}
 
 void burst_stream(pdf_builder &b, int num, const std::string &dict, const std::string &data)
 {
@@ -210,6 +194,23 @@ double best_burst(const std::string &in, const std::string &out, int runs)
 }
 
 }  // namespace
+
+// Stream data compressed with zlib when the benchmark has it, else in
+// stored blocks: either way a /FlateDecode stream that qpdf keeps as it is.
+std::string burst_deflate(const std::string &data)
+{
+#ifdef ROREZIDE_HAVE_ZLIB
+    uLongf len = compressBound(static_cast<uLong>(data.size()));
+    std::string out(len, '\0');
+    if (compress2(reinterpret_cast<Bytef *>(&out[0]), &len,
+                  reinterpret_cast<const Bytef *>(data.data()), static_cast<uLong>(data.size()),
+                  6) == Z_OK) {
+        out.resize(len);
+        return out;
+    }
+#endif
+    return zlib_stored_stream(data);
+}
 
 void bench_burst()
 {

@@ -25,10 +25,6 @@
 #include <thread>
 #include <vector>
 
-#ifdef ROREZIDE_HAVE_ZLIB
-#include <zlib.h>
-#endif
-
 #include "bench.h"
 #include "rorezide.h"
 #include "support/fixture.h"
@@ -41,23 +37,6 @@ constexpr int THREAD_PAGES = 2000;
 constexpr int THREAD_RUNS = 3;
 constexpr int PAGES_PER_NODE = 100;
 constexpr size_t COPY_BYTES = size_t(256) << 20;  // per thread, for the copy rate
-
-// Stream data compressed as a producer would, or in stored blocks without
-// zlib.
-std::string deflated(const std::string &data)
-{
-#ifdef ROREZIDE_HAVE_ZLIB
-    uLongf len = compressBound(static_cast<uLong>(data.size()));
-    std::string out(len, '\0');
-    if (compress2(reinterpret_cast<Bytef *>(&out[0]), &len,
-                  reinterpret_cast<const Bytef *>(data.data()), static_cast<uLong>(data.size()),
-                  6) == Z_OK) {
-        out.resize(len);
-        return out;
-    }
-#endif
-    return zlib_stored_stream(data);
-}
 
 // Document k: THREAD_PAGES pages under pages nodes of 100, two shared fonts,
 // and per page a compressed content stream of text and about 6 kB of
@@ -98,7 +77,7 @@ std::string threads_pdf(int k)
         int node = 3 + i / PAGES_PER_NODE;
         b.obj(page_num(i), "<< /Type /Page /Parent " + std::to_string(node) + " 0 R /Contents " +
                                std::to_string(page_num(i) + 1) + " 0 R >>");
-        b.stream(page_num(i) + 1, "<< /Filter /FlateDecode >>", deflated(c));
+        b.stream(page_num(i) + 1, "<< /Filter /FlateDecode >>", burst_deflate(c));
     }
     return b.finish("/Root 1 0 R");
 }
