@@ -85,7 +85,7 @@ bool view_is_shared(const doc_usage *u, const resource_view &view)
 }
 
 // The page's resources as a value: a reference, or its inline text.
-pdf_val page_resources_value(const pdf_doc *doc, const page_entry &pe)
+pdf_val page_resources_value(const page_entry &pe)
 {
     pdf_val v{};
     if (!pe.has_resources)
@@ -103,7 +103,6 @@ pdf_val page_resources_value(const pdf_doc *doc, const page_entry &pe)
     v.limit = pe.resources_len;
     v.src = string_source{pe.resources_from_num, pe.resources_from_gen, pe.resources_from_compressed};
     v.kind = dict_opens_at(v.buf, 0, v.end) ? VALUE_DICT : VALUE_NONE;
-    (void)doc;
     return v;
 }
 
@@ -603,7 +602,7 @@ void usage_init(doc_usage *u, const pdf_doc *doc)
             continue;
         seen[pe.num] = 1;
         resource_view view;
-        if (!read_view(&u->rd, page_resources_value(doc, pe), &view))
+        if (!read_view(&u->rd, page_resources_value(pe), &view))
             continue;
         count_named(u, view.dict_num);
         for (int k = 0; k < PRUNE_KINDS; k++)
@@ -628,7 +627,7 @@ bool usage_page_resources(doc_usage *u, int32_t i, resource_view *view)
 {
     if (i < 0 || i >= u->doc->pages.count)
         return false;
-    return read_view(&u->rd, page_resources_value(u->doc, u->doc->pages.items[i]), view);
+    return read_view(&u->rd, page_resources_value(u->doc->pages.items[i]), view);
 }
 
 bool usage_form_resources(doc_usage *u, int32_t num, pdf_val *form, resource_view *view)
@@ -684,7 +683,7 @@ bool usage_names_key(const doc_usage *u, const drawing *d, int32_t kind, const p
         return false;
     const used_name *lo = u->names + d->first;
     const used_name *hi = lo + d->count;
-    // Binary search by (kind, bytes), the probe's bytes compared directly.
+    // Binary search by (kind, bytes).
     while (lo < hi) {
         const used_name *mid = lo + (hi - lo) / 2;
         int c = mid->kind != kind ? (mid->kind < kind ? -1 : 1) : 0;
