@@ -28,5 +28,6 @@ void bench_split();
 void bench_burst();
 void bench_burst_encrypted();
 void bench_nav();
+void bench_peers();
 
 #endif

@@ -54,7 +54,8 @@ const std::string &bench_dir()
 int main(int argc, char **argv)
 {
     // Optional section names select what runs: crypt, inflate, load, objstm,
-    // split, burst, burst-encrypted, nav.
+    // split, burst, burst-encrypted, nav, peers (large real files named by
+    // ROREZIDE_BENCH_FILES; skipped without it).
     auto wanted = [&](const char *name) {
         if (argc < 2)
             return true;
@@ -79,6 +80,8 @@ int main(int argc, char **argv)
         bench_burst_encrypted();
     if (wanted("nav"))
         bench_nav();
+    if (wanted("peers"))
+        bench_peers();
     if (!std::getenv("ROREZIDE_BENCH_KEEP"))
         std::system(("rm -rf '" + bench_dir() + "'").c_str());
     return 0;
