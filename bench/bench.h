@@ -19,6 +19,18 @@ double bench_count_time(const std::string &path, int runs, int *pages);
 // is some.
 std::string split_dir();
 
+// The generated inputs of the sections, for bench_write_inputs.
+std::string bench_load_input(int pages, int stream_bytes, bool endobj);
+std::string bench_split_input();
+std::string bench_burst_input();
+std::string bench_nav_input(bool with_nav);
+
+// Writes every document the benchmark and the test suite generate (the
+// sections' inputs, the fixture documents, the hostile documents as the
+// bounds tests make them) into dir, for the differential check
+// (bench/diffcheck.py). False when one cannot be written.
+bool bench_write_inputs(const std::string &dir);
+
 // Sections, each printing its own figures.
 void bench_crypt();
 void bench_inflate();

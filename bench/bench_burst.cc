@@ -211,6 +211,11 @@ double best_burst(const std::string &in, const std::string &out, int runs)
 
 }  // namespace
 
+std::string bench_burst_input()
+{
+    return burst_pdf();
+}
+
 void bench_burst()
 {
     std::string dir = split_dir();

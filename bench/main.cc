@@ -53,6 +53,10 @@ const std::string &bench_dir()
 
 int main(int argc, char **argv)
 {
+    // "inputs DIR" writes the generated documents for the differential
+    // check instead of timing anything.
+    if (argc == 3 && std::strcmp(argv[1], "inputs") == 0)
+        return bench_write_inputs(argv[2]) ? 0 : 1;
     // Optional section names select what runs: crypt, inflate, load, objstm,
     // split, burst, burst-encrypted, nav, peers (large real files named by
     // ROREZIDE_BENCH_FILES; skipped without it).
