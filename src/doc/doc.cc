@@ -6,6 +6,9 @@
 #ifndef _WIN32
 #include <unistd.h>
 #endif
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +23,54 @@ namespace {
 // Positions are signed 32-bit offsets into the file image, so a file of
 // 2 GiB or more cannot be addressed and is refused before any allocation.
 constexpr int64_t MAX_INPUT_SIZE = INT64_C(0x7FFFFFFF);
+
+// The file is read in parts of this size, each searched by the header scan
+// as soon as it has arrived, while its bytes are still in the processor's
+// cache: the search then costs no second pass over memory.
+constexpr int32_t READ_PART = 256 * 1024;
+
+// The size of the huge pages the image is backed with where it can be.
+constexpr uintptr_t HUGE_PAGE = uintptr_t(2) << 20;
+
+// A buffer for the file image. Filling freshly allocated memory costs a
+// page fault and a zeroed page for every 4 KiB, which for a file of tens of
+// megabytes takes longer than copying it in; where the kernel backs memory
+// with huge pages on request (Linux, MADV_HUGEPAGE), the image asks for
+// them. Only the whole huge pages inside the buffer are advised, so it
+// holds exactly the memory a plain allocation holds, and the advice is
+// only that: when it is refused, the buffer is used as it is. The file
+// itself is never mapped: another process truncating it would make every
+// later access to the lost pages raise SIGBUS, which a library cannot
+// catch without taking over the host's signal handling.
+unsigned char *image_alloc(int64_t size)
+{
+    unsigned char *p = static_cast<unsigned char *>(std::malloc(static_cast<size_t>(size)));
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (p) {
+        uintptr_t from = (reinterpret_cast<uintptr_t>(p) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+        uintptr_t to = (reinterpret_cast<uintptr_t>(p) + static_cast<uintptr_t>(size)) &
+                       ~(HUGE_PAGE - 1);
+        if (to > from)
+            madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
+    }
+#endif
+    return p;
+}
+
+// Reads the whole file into doc->data part by part, feeding the header
+// scan. False when a read delivers less than asked.
+bool image_read(FILE *f, pdf_doc *doc, header_scan *hs)
+{
+    int32_t got = 0;
+    while (got < doc->size) {
+        size_t want = static_cast<size_t>(doc->size - got < READ_PART ? doc->size - got : READ_PART);
+        if (std::fread(doc->data + got, 1, want, f) != want)
+            return false;
+        got += static_cast<int32_t>(want);
+        header_scan_feed(doc, hs, got);
+    }
+    return true;
+}
 
 // Opens path for reading when it names a regular file (through any
 // symbolic links), else returns null. A directory, a device or a FIFO is
@@ -51,8 +102,9 @@ FILE *open_regular_file(const char *path)
 #endif
 }
 
-// The whole file image in one allocation and one read.
-int doc_read_file(const char *path, pdf_doc *doc)
+// The whole file image in one allocation, with the header scan run over
+// it as it is read.
+int doc_read_file(const char *path, pdf_doc *doc, header_scan *hs)
 {
     if (!path) {
         set_error("NULL input path");
@@ -79,9 +131,8 @@ int doc_read_file(const char *path, pdf_doc *doc)
         set_error("File too short to be a valid PDF: '%s'", path);
         return -1;
     }
-    doc->data = static_cast<unsigned char *>(std::malloc(static_cast<size_t>(size)));
-    if (!doc->data ||
-        std::fread(doc->data, 1, static_cast<size_t>(size), f) != static_cast<size_t>(size)) {
+    doc->data = image_alloc(size);
+    if (!doc->data || !image_read(f, doc, hs)) {
         std::fclose(f);
         std::free(doc->data);
         doc->data = nullptr;
@@ -124,10 +175,15 @@ int doc_check_index(const pdf_doc *doc, const char *path)
 int doc_load(const char *path, pdf_doc *doc)
 {
     std::memset(doc, 0, sizeof *doc);
-    if (doc_read_file(path, doc) < 0)
+    header_scan hs{};
+    int read = doc_read_file(path, doc, &hs);
+    if (read == 0) {
+        trailer_read_chain(doc, &hs);
+        index_scan_bodies(doc);
+    }
+    header_scan_free(&hs);
+    if (read < 0)
         return -1;
-    trailer_read_chain(doc);
-    index_scan_objects(doc);
     index_stream_extents(doc);
     index_object_ends(doc);
     security_open(doc);

@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/grow.h"
 #include "doc/stages.h"
+#include "scan/bytes.h"
 #include "scan/occur.h"
 #include "scan/scan.h"
 
@@ -23,33 +25,45 @@ namespace {
 // holds an object header, and comments are no longer stepped over.
 constexpr int64_t DICT_SCAN_BUDGET_FACTOR = 16;
 
-// True when the three bytes at q, whose last one is known to be 'j', are an
-// "obj" keyword with no letter or digit touching it.
+// What endobj_off holds between the object scan and the object-end pass for
+// an object whose dictionary did not close (see entry_find_dict).
+constexpr int32_t CLOSE_UNKNOWN = -1;
+constexpr int32_t CLOSE_NONE = -2;
+
+// "trailer" keywords the scan lists for the trailer stage, at most: files
+// with thousands of incremental updates stay far below. A file of more is
+// read by the trailer stage's own searches.
+constexpr int32_t TRAILER_LIST_LIMIT = 1 << 16;
+
+// True when the "obj" at q has no letter or digit touching it.
 bool obj_keyword_at(const unsigned char *data, int32_t size, int32_t q)
 {
-    if (q < 1 || data[q] != 'o' || data[q + 1] != 'b')
-        return false;
-    if (is_alnum(data[q - 1]))
+    if (q < 1 || is_alnum(data[q - 1]))
         return false;
     return q + 3 == size || !is_alnum(data[q + 3]);
+}
+
+// True when the "trailer" at p stands as find_kw reads a keyword: no name
+// character on either side.
+bool trailer_keyword_at(const unsigned char *data, int32_t size, int32_t p)
+{
+    if (p > 0 && is_name_char(data[p - 1]))
+        return false;
+    return p + 7 == size || !is_name_char(data[p + 7]);
 }
 
 // Position just past the next "obj" at or after from, or the file size.
 int32_t next_obj_keyword(const unsigned char *data, int32_t size, int32_t from)
 {
-    for (int32_t p = from; p <= size - 3; p++) {
-        const void *hit = std::memchr(data + p, 'o', static_cast<size_t>(size - 2 - p));
-        if (!hit)
-            break;
-        p = static_cast<int32_t>(static_cast<const unsigned char *>(hit) - data);
-        if (data[p + 1] == 'b' && data[p + 2] == 'j')
-            return p + 3;
-    }
-    return size;
+    int32_t p = bytes_find(data, from, size - 3, "obj", 3);
+    return p < 0 ? size : p + 3;
 }
 
 // Locates the dictionary that opens the body after "obj" and, when the
-// dictionary is followed by "stream", marks the entry as a stream.
+// dictionary is followed by "stream", marks the entry as a stream. For any
+// other object whose dictionary closes, the position of its ">>" is kept in
+// endobj_off (CLOSE_UNKNOWN or CLOSE_NONE when it was not found), for the
+// object-end pass, which would otherwise walk the dictionary again.
 void entry_find_dict(const unsigned char *data, int32_t size, int32_t q, obj_entry *e,
                      int64_t *budget)
 {
@@ -60,51 +74,110 @@ void entry_find_dict(const unsigned char *data, int32_t size, int32_t q, obj_ent
     if (!dict_opens_at(data, s, size))
         return;
     e->dict_off = s;
-    int32_t end = *budget > 0 ? size : next_obj_keyword(data, size, q + 3);
+    bool whole = *budget > 0;
+    int32_t end = whole ? size : next_obj_keyword(data, size, q + 3);
     int32_t close = find_dict_close(data, size, s, end);
     *budget -= (close > 0 ? close : end) - s;
-    if (close <= 0)
+    if (close <= 0) {
+        // Not closing before the end of the file, it closes before no
+        // header either; a search cut short by the budget tells nothing.
+        e->endobj_off = whole ? CLOSE_NONE : CLOSE_UNKNOWN;
         return;
+    }
     int32_t t = skip_space_comments(data, close + 2, size, SPACE_PDF, budget);
     if (kw_at(data, t, size, "stream")) {
         e->has_stream = 1;
         e->dict_end = t;
+    } else {
+        e->endobj_off = close;
     }
+}
+
+// Appends the entry of the header whose "obj" stands at q, if one does.
+void entry_add_header(pdf_doc *doc, int32_t q)
+{
+    if (!obj_keyword_at(doc->data, doc->size, q))
+        return;
+    int32_t num_start = 0, gen = 0;
+    int32_t num = obj_header_before(doc->data, q, &num_start, &gen);
+    if (num <= 0)
+        return;
+    obj_entry e{};
+    e.num = num;
+    e.gen = gen;
+    e.obj_off = num_start;
+    e.dict_off = -1;
+    e.dict_end = -1;
+    e.endobj_off = CLOSE_UNKNOWN;
+    objvec_push(&doc->objs, e);
+}
+
+// Notes a "trailer" keyword for the trailer stage; gives the list up once
+// it is longer than any real file needs.
+void header_scan_note_trailer(header_scan *hs, int32_t p)
+{
+    if (hs->trailers_lost)
+        return;
+    if (hs->trailer_count >= TRAILER_LIST_LIMIT ||
+        !array_grow(&hs->trailers, hs->trailer_count, &hs->trailer_cap, 16)) {
+        std::free(hs->trailers);
+        hs->trailers = nullptr;
+        hs->trailer_count = hs->trailer_cap = 0;
+        hs->trailers_lost = 1;
+        return;
+    }
+    hs->trailers[hs->trailer_count++] = p;
 }
 
 }  // namespace
 
-void index_scan_objects(pdf_doc *doc)
+void header_scan_feed(pdf_doc *doc, header_scan *hs, int32_t ready)
+{
+    const unsigned char *data = doc->data;
+    int32_t size = doc->size;
+    // A keyword is judged with the byte after it, so a position is searched
+    // once that byte has been read, or when the file ends with the keyword.
+    int32_t obj_last = ready == size ? size - 3 : ready - 4;
+    for (int32_t q = bytes_find(data, hs->obj_from, obj_last, "obj", 3); q >= 0;
+         q = bytes_find(data, q + 3, obj_last, "obj", 3))
+        entry_add_header(doc, q);
+    if (obj_last + 1 > hs->obj_from)
+        hs->obj_from = obj_last + 1;
+    int32_t trailer_last = ready == size ? size - 7 : ready - 8;
+    for (int32_t p = bytes_find(data, hs->trailer_from, trailer_last, "trailer", 7); p >= 0;
+         p = bytes_find(data, p + 7, trailer_last, "trailer", 7))
+        if (trailer_keyword_at(data, size, p))
+            header_scan_note_trailer(hs, p);
+    if (trailer_last + 1 > hs->trailer_from)
+        hs->trailer_from = trailer_last + 1;
+}
+
+void header_scan_free(header_scan *hs)
+{
+    std::free(hs->trailers);
+    *hs = header_scan{};
+}
+
+void index_scan_bodies(pdf_doc *doc)
 {
     const unsigned char *data = doc->data;
     int32_t size = doc->size;
     int64_t budget = DICT_SCAN_BUDGET_FACTOR * static_cast<int64_t>(size);
-    // "obj" is found through its rarest byte: 'j' is uncommon in page text
-    // and dictionaries, so memchr skips most of the file.
-    for (int32_t j = 2; j < size;) {
-        const void *hit = std::memchr(data + j, 'j', static_cast<size_t>(size - j));
-        if (!hit)
-            break;
-        j = static_cast<int32_t>(static_cast<const unsigned char *>(hit) - data);
-        int32_t q = j - 2;
-        j++;
-        if (!obj_keyword_at(data, size, q))
-            continue;
-        int32_t num_start = 0, gen = 0;
-        int32_t num = obj_header_before(data, q, &num_start, &gen);
-        if (num <= 0)
-            continue;
-        obj_entry e{};
-        e.num = num;
-        e.gen = gen;
-        e.obj_off = num_start;
-        e.dict_off = -1;
-        e.dict_end = -1;
-        e.endobj_off = -1;
-        entry_find_dict(data, size, q, &e, &budget);
-        objvec_push(&doc->objs, e);
+    for (int32_t i = 0; i < doc->objs.count; i++) {
+        obj_entry *e = &doc->objs.items[i];
+        // Read forwards again, the header ends just past its "obj".
+        int32_t q = obj_header_skip(data, e->obj_off, size, SPACE_C) - 3;
+        entry_find_dict(data, size, q, e, &budget);
     }
     doc->index_work = DICT_SCAN_BUDGET_FACTOR * static_cast<int64_t>(size) - budget;
+}
+
+void index_scan_objects(pdf_doc *doc)
+{
+    header_scan hs{};
+    header_scan_feed(doc, &hs, doc->size);
+    header_scan_free(&hs);
+    index_scan_bodies(doc);
 }
 
 namespace {
@@ -277,8 +350,13 @@ int32_t endobj_search_start(const pdf_doc *doc, int32_t i)
         return e.obj_off;
     int32_t next = i + 1 < doc->objs.count ? doc->objs.items[i + 1].obj_off : doc->size;
     // Bounded by the next header, the search costs no more than the bytes
-    // up to it, and finds the same close whenever it lies before it.
-    int32_t close = find_dict_close(doc->data, doc->size, e.dict_off, next);
+    // up to it, and finds the same close whenever it lies before it. The
+    // object scan's search, bounded by the end of the file, ran the same
+    // course up to any close it found: so its close is this one when it
+    // lies before the next header, and there is none otherwise.
+    int32_t close = e.endobj_off;
+    if (close == CLOSE_UNKNOWN)
+        close = find_dict_close(doc->data, doc->size, e.dict_off, next);
     return close > 0 && static_cast<int64_t>(close) + 2 <= next ? close + 2 : e.dict_off;
 }
 

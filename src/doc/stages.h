@@ -6,12 +6,40 @@
 
 #include "doc/doc.h"
 
+// The first part of the object scan, run while the file is read so that
+// each part of the file is searched while its bytes are still in the
+// processor's cache: it appends one plain entry for each "N G obj" header,
+// and lists the "trailer" keywords, which the trailer stage would otherwise
+// search the whole file for.
+struct header_scan {
+    int32_t obj_from;      // first position not yet searched for "obj"
+    int32_t trailer_from;  // and for "trailer"
+    int32_t *trailers;     // each "trailer" find_kw would find, ascending
+    int32_t trailer_count;
+    int32_t trailer_cap;
+    // The list was given up (too long, or no memory): the trailer stage
+    // searches for itself.
+    int32_t trailers_lost;
+};
+
+// Searches the positions whose keywords lie within the first `ready` bytes
+// of the file image (and the bytes after them, unless the file ends there).
+// Called with growing values up to the file size.
+void header_scan_feed(pdf_doc *doc, header_scan *hs, int32_t ready);
+void header_scan_free(header_scan *hs);
+
 // Sets root_num, info_num and encrypted from the trailers and
 // cross-reference streams, and where the /Encrypt and /ID of the one that
-// gave /Root stand.
-void trailer_read_chain(pdf_doc *doc);
+// gave /Root stand. The trailers listed by a finished header scan are read
+// in place of a search, when it has them.
+void trailer_read_chain(pdf_doc *doc, const header_scan *listed = nullptr);
 
-// Appends one plain entry for each "N G obj" header of the file image.
+// The second part of the object scan: locates the dictionary and stream
+// keyword of every entry the header scan appended.
+void index_scan_bodies(pdf_doc *doc);
+
+// The whole object scan over the file image: appends one plain entry for
+// each "N G obj" header.
 void index_scan_objects(pdf_doc *doc);
 
 // Sets data_off and data_end of every stream entry.

@@ -2,12 +2,18 @@
 
 #include <cstring>
 
+#include "scan/bytes.h"
+
 namespace {
 
 int32_t min32(int32_t a, int32_t b)
 {
     return a < b ? a : b;
 }
+
+// Names find_name looks for fit in a pattern of this many bytes with their
+// slash; the library's own names are far shorter.
+constexpr int32_t NAME_PATTERN_ROOM = 48;
 
 int32_t kw_len(const char *kw)
 {
@@ -21,56 +27,6 @@ int32_t find_byte(const unsigned char *buf, int32_t from, int32_t limit, unsigne
         return -1;
     const void *hit = std::memchr(buf + from, c, static_cast<size_t>(limit - from));
     return hit ? static_cast<int32_t>(static_cast<const unsigned char *>(hit) - buf) : -1;
-}
-
-// How often a byte turns up in PDF text, roughly: white space, digits and
-// the letters of common words and operators are frequent; capitals (other
-// than the R of references and the T of text operators) and rare letters
-// are not. Only the order matters.
-constexpr int byte_commonness(unsigned char c)
-{
-    if (c == ' ' || c == '\n' || c == '\r' || is_digit(c))
-        return 9;
-    for (const char *p = "etaoinsrhldcu/R<>[]()T."; *p; p++)
-        if (c == static_cast<unsigned char>(*p))
-            return 8;
-    for (const char *p = "mfpgwybvkJ"; *p; p++)
-        if (c == static_cast<unsigned char>(*p))
-            return 5;
-    return 2;
-}
-
-// Index of the pattern's least common byte: the one memchr looks for.
-int32_t rare_index(const char *pat, int32_t n)
-{
-    int32_t best = 0;
-    for (int32_t i = 1; i < n; i++)
-        if (byte_commonness(static_cast<unsigned char>(pat[i])) <
-            byte_commonness(static_cast<unsigned char>(pat[best])))
-            best = i;
-    return best;
-}
-
-// First position p in [from, last] where the n bytes of pat stand, or -1.
-// Candidates come from memchr over the pattern's rarest byte, so long runs
-// of text cost one library call rather than one comparison per byte.
-int32_t find_bytes(const unsigned char *buf, int32_t from, int32_t last, const char *pat, int32_t n)
-{
-    if (from > last)
-        return -1;
-    int32_t k = rare_index(pat, n);
-    unsigned char rare = static_cast<unsigned char>(pat[k]);
-    for (int32_t q = from + k; q <= last + k;) {
-        const void *hit = std::memchr(buf + q, rare, static_cast<size_t>(last + k - q + 1));
-        if (!hit)
-            return -1;
-        int32_t p = static_cast<int32_t>(static_cast<const unsigned char *>(hit) - buf) - k;
-        if (buf[p] == static_cast<unsigned char>(pat[0]) &&
-            std::memcmp(buf + p, pat, static_cast<size_t>(n)) == 0)
-            return p;
-        q = p + k + 1;
-    }
-    return -1;
 }
 
 }  // namespace
@@ -269,6 +225,9 @@ constexpr stop_table make_stop_table()
 
 constexpr stop_table WALK_STOPS = make_stop_table();
 
+// The bytes that open or close a construct.
+constexpr byte_set CONSTRUCT_OPENERS = {{'%', '(', '<', '>'}};
+
 // The first position from i below limit holding a byte a walk stops at,
 // or limit.
 inline int32_t skip_to_stop(const unsigned char *buf, int32_t i, int32_t limit)
@@ -307,7 +266,11 @@ inline int32_t depth_walk(const unsigned char *buf, int32_t start, int32_t limit
     int32_t n = name ? kw_len(name) : 0;
     int depth = 0;
     for (int32_t i = start; i < limit;) {
-        i = skip_to_stop(buf, i, limit);
+        // A walk for the close acts on no '/', '[' or ']': it passes them
+        // with the rest, many bytes at a time (every object's dictionary is
+        // walked so at load).
+        i = goal == GOAL_CLOSE ? bytes_find_set(buf, i, limit, CONSTRUCT_OPENERS)
+                               : skip_to_stop(buf, i, limit);
         if (i >= limit)
             break;
         lex_step s = lex_next(buf, i, limit);
@@ -678,8 +641,8 @@ int32_t find_kw(const unsigned char *buf, int32_t end, int32_t start, const char
     if (n == 0 || start < 0)
         return -1;
     int32_t last = end - n;  // last position the keyword fits at
-    for (int32_t p = find_bytes(buf, start, last, kw, n); p >= 0;
-         p = find_bytes(buf, p + 1, last, kw, n)) {
+    for (int32_t p = bytes_find(buf, start, last, kw, n); p >= 0;
+         p = bytes_find(buf, p + 1, last, kw, n)) {
         if (p > 0 && is_name_char(buf[p - 1]))
             continue;
         if (p + n == end || !is_name_char(buf[p + n]))
@@ -693,15 +656,25 @@ int32_t find_name(const unsigned char *buf, int32_t len, int32_t start, int32_t 
 {
     int32_t limit = min32(len, end);
     int32_t n = kw_len(name);
-    if (start < 0 || static_cast<int64_t>(start) + n + 1 > limit)
+    if (n == 0 || start < 0 || static_cast<int64_t>(start) + n + 1 > limit)
         return -1;
     int32_t last = limit - n - 1;  // last position the slash can stand at
-    for (int32_t p = find_bytes(buf, start + 1, last + 1, name, n); p >= 0;
-         p = find_bytes(buf, p + 1, last + 1, name, n)) {
-        if (buf[p - 1] != '/')
-            continue;
-        if (p + n == limit || !is_name_char(buf[p + n]))
-            return p - 1;
+    // The slash is searched for with the name: a name's text alone ("R" of
+    // /Rotate, "Length") turns up far more often than the name.
+    char pat[NAME_PATTERN_ROOM];
+    if (n + 1 > NAME_PATTERN_ROOM) {
+        for (int32_t p = bytes_find(buf, start + 1, last + 1, name, n); p >= 0;
+             p = bytes_find(buf, p + 1, last + 1, name, n))
+            if (buf[p - 1] == '/' && (p + n == limit || !is_name_char(buf[p + n])))
+                return p - 1;
+        return -1;
+    }
+    pat[0] = '/';
+    std::memcpy(pat + 1, name, static_cast<size_t>(n));
+    for (int32_t p = bytes_find(buf, start, last, pat, n + 1); p >= 0;
+         p = bytes_find(buf, p + 1, last, pat, n + 1)) {
+        if (p + 1 + n == limit || !is_name_char(buf[p + 1 + n]))
+            return p;
     }
     return -1;
 }
