@@ -132,7 +132,7 @@ def main():
     ap.add_argument("paths", nargs="*")
     ap.add_argument("--bench", help="rorezide_bench, to write the generated documents")
     ap.add_argument("--burst-limit", type=int, default=4 << 20)
-    args = ap.parse_args()
+    args = ap.parse_intermixed_args()
 
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     scratch = tempfile.mkdtemp(prefix="rorezide-diffcheck-")

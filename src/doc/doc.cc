@@ -24,7 +24,7 @@ namespace {
 // 2 GiB or more cannot be addressed and is refused before any allocation.
 constexpr int64_t MAX_INPUT_SIZE = INT64_C(0x7FFFFFFF);
 
-// The file is read in parts of this size, each searched by the header scan
+// The file is read in parts of this size, each searched by the object scan
 // as soon as it has arrived, while its bytes are still in the processor's
 // cache: the search then costs no second pass over memory.
 constexpr int32_t READ_PART = 256 * 1024;
@@ -57,9 +57,9 @@ unsigned char *image_alloc(int64_t size)
     return p;
 }
 
-// Reads the whole file into doc->data part by part, feeding the header
-// scan. False when a read delivers less than asked.
-bool image_read(FILE *f, pdf_doc *doc, header_scan *hs)
+// Reads the whole file into doc->data part by part, feeding the
+// object scan. False when a read delivers less than asked.
+bool image_read(FILE *f, pdf_doc *doc, object_scan *scan)
 {
     int32_t got = 0;
     while (got < doc->size) {
@@ -67,7 +67,7 @@ bool image_read(FILE *f, pdf_doc *doc, header_scan *hs)
         if (std::fread(doc->data + got, 1, want, f) != want)
             return false;
         got += static_cast<int32_t>(want);
-        header_scan_feed(doc, hs, got);
+        object_scan_feed(doc, scan, got);
     }
     return true;
 }
@@ -102,9 +102,9 @@ FILE *open_regular_file(const char *path)
 #endif
 }
 
-// The whole file image in one allocation, with the header scan run over
+// The whole file image in one allocation, with the object scan run over
 // it as it is read.
-int doc_read_file(const char *path, pdf_doc *doc, header_scan *hs)
+int doc_read_file(const char *path, pdf_doc *doc, object_scan *scan)
 {
     if (!path) {
         set_error("NULL input path");
@@ -132,7 +132,8 @@ int doc_read_file(const char *path, pdf_doc *doc, header_scan *hs)
         return -1;
     }
     doc->data = image_alloc(size);
-    if (!doc->data || !image_read(f, doc, hs)) {
+    *scan = object_scan_begin(doc->size);
+    if (!doc->data || !image_read(f, doc, scan)) {
         std::fclose(f);
         std::free(doc->data);
         doc->data = nullptr;
@@ -175,13 +176,13 @@ int doc_check_index(const pdf_doc *doc, const char *path)
 int doc_load(const char *path, pdf_doc *doc)
 {
     std::memset(doc, 0, sizeof *doc);
-    header_scan hs{};
-    int read = doc_read_file(path, doc, &hs);
+    object_scan scan{};
+    int read = doc_read_file(path, doc, &scan);
     if (read == 0) {
-        trailer_read_chain(doc, &hs);
-        index_scan_bodies(doc);
+        object_scan_finish(doc, &scan);
+        trailer_read_chain(doc, &scan);
     }
-    header_scan_free(&hs);
+    object_scan_free(&scan);
     if (read < 0)
         return -1;
     index_stream_extents(doc);

@@ -52,45 +52,65 @@ bool trailer_keyword_at(const unsigned char *data, int32_t size, int32_t p)
     return p + 7 == size || !is_name_char(data[p + 7]);
 }
 
-// Position just past the next "obj" at or after from, or the file size.
-int32_t next_obj_keyword(const unsigned char *data, int32_t size, int32_t from)
+// Locates the dictionary that opens the body after the "obj" at q and,
+// when the dictionary is followed by "stream", marks the entry as a stream.
+// For any other object whose dictionary closes, the position of its ">>" is
+// kept in endobj_off (CLOSE_UNKNOWN or CLOSE_NONE when it was not found), for
+// the object-end pass, which would otherwise walk the dictionary again.
+//
+// Only the first `ready` bytes of the file may have been read. Every read
+// of this search is bounded by them, and a read that stops before them
+// reads what it would read in the whole file; one that reaches them leaves
+// the entry undecided: false, with the entry and the budget as they were.
+// With the whole file read, the entry is always decided.
+bool entry_find_dict(const unsigned char *data, int32_t size, int32_t ready, int32_t q,
+                     obj_entry *e, int64_t *budget)
 {
-    int32_t p = bytes_find(data, from, size - 3, "obj", 3);
-    return p < 0 ? size : p + 3;
-}
-
-// Locates the dictionary that opens the body after "obj" and, when the
-// dictionary is followed by "stream", marks the entry as a stream. For any
-// other object whose dictionary closes, the position of its ">>" is kept in
-// endobj_off (CLOSE_UNKNOWN or CLOSE_NONE when it was not found), for the
-// object-end pass, which would otherwise walk the dictionary again.
-void entry_find_dict(const unsigned char *data, int32_t size, int32_t q, obj_entry *e,
-                     int64_t *budget)
-{
+    bool whole = ready == size;
+    int64_t left = *budget;
     // Producers write comments after the header ("1 0 obj % entry point").
-    int32_t s = skip_space_comments(data, q + 3, size, SPACE_PDF, budget);
-    // s may be the file size itself, which for the largest inputs leaves
-    // no room for s + 1 in 32 bits.
-    if (!dict_opens_at(data, s, size))
-        return;
+    int32_t s = skip_space_comments(data, q + 3, ready, SPACE_PDF, &left);
+    // (s may be the file size itself, which for the largest inputs leaves
+    // no room for s + 1 in 32 bits; before the end of the file it has.)
+    if (!whole && s + 1 >= ready)
+        return false;
+    if (!dict_opens_at(data, s, size)) {
+        *budget = left;
+        return true;
+    }
+    bool searches_whole = left > 0;
+    int32_t end = size;
+    if (!searches_whole) {
+        int32_t k = bytes_find(data, q + 3, ready - 3, "obj", 3);
+        if (k < 0 && !whole)
+            return false;
+        end = k < 0 ? size : k + 3;
+    }
+    int32_t close = find_dict_close(data, size, s, end < ready ? end : ready);
+    if (close <= 0 && end > ready)
+        return false;
+    left -= (close > 0 ? close : end) - s;
     e->dict_off = s;
-    bool whole = *budget > 0;
-    int32_t end = whole ? size : next_obj_keyword(data, size, q + 3);
-    int32_t close = find_dict_close(data, size, s, end);
-    *budget -= (close > 0 ? close : end) - s;
     if (close <= 0) {
         // Not closing before the end of the file, it closes before no
         // header either; a search cut short by the budget tells nothing.
-        e->endobj_off = whole ? CLOSE_NONE : CLOSE_UNKNOWN;
-        return;
+        e->endobj_off = searches_whole ? CLOSE_NONE : CLOSE_UNKNOWN;
+        *budget = left;
+        return true;
     }
-    int32_t t = skip_space_comments(data, close + 2, size, SPACE_PDF, budget);
+    int32_t t = skip_space_comments(data, close + 2, ready, SPACE_PDF, &left);
+    if (!whole && static_cast<int64_t>(t) + 6 >= ready) {
+        e->dict_off = -1;
+        return false;
+    }
     if (kw_at(data, t, size, "stream")) {
         e->has_stream = 1;
         e->dict_end = t;
     } else {
         e->endobj_off = close;
     }
+    *budget = left;
+    return true;
 }
 
 // Appends the entry of the header whose "obj" stands at q, if one does.
@@ -114,70 +134,107 @@ void entry_add_header(pdf_doc *doc, int32_t q)
 
 // Notes a "trailer" keyword for the trailer stage; gives the list up once
 // it is longer than any real file needs.
-void header_scan_note_trailer(header_scan *hs, int32_t p)
+void object_scan_note_trailer(object_scan *os, int32_t p)
 {
-    if (hs->trailers_lost)
+    if (os->trailers_lost)
         return;
-    if (hs->trailer_count >= TRAILER_LIST_LIMIT ||
-        !array_grow(&hs->trailers, hs->trailer_count, &hs->trailer_cap, 16)) {
-        std::free(hs->trailers);
-        hs->trailers = nullptr;
-        hs->trailer_count = hs->trailer_cap = 0;
-        hs->trailers_lost = 1;
+    if (os->trailer_count >= TRAILER_LIST_LIMIT ||
+        !array_grow(&os->trailers, os->trailer_count, &os->trailer_cap, 16)) {
+        std::free(os->trailers);
+        os->trailers = nullptr;
+        os->trailer_count = os->trailer_cap = 0;
+        os->trailers_lost = 1;
         return;
     }
-    hs->trailers[hs->trailer_count++] = p;
+    os->trailers[os->trailer_count++] = p;
 }
 
-}  // namespace
-
-void header_scan_feed(pdf_doc *doc, header_scan *hs, int32_t ready)
+// Looks for the headers whose keywords lie within the bytes read so far.
+void object_scan_headers(pdf_doc *doc, object_scan *os, int32_t ready)
 {
     const unsigned char *data = doc->data;
     int32_t size = doc->size;
     // A keyword is judged with the byte after it, so a position is searched
     // once that byte has been read, or when the file ends with the keyword.
+    // Both words are looked for in one pass up to where "trailer" may
+    // stand; "obj" alone in the few positions after, which the next pass
+    // passes over.
     int32_t obj_last = ready == size ? size - 3 : ready - 4;
-    for (int32_t q = bytes_find(data, hs->obj_from, obj_last, "obj", 3); q >= 0;
+    int32_t trailer_last = ready == size ? size - 7 : ready - 8;
+    int which = 0;
+    for (int32_t p = bytes_find_either(data, os->trailer_from, trailer_last, "obj", 3,
+                                       "trailer", 7, &which);
+         p >= 0;
+         p = bytes_find_either(data, p + 1, trailer_last, "obj", 3, "trailer", 7, &which)) {
+        if (which == 0 && p >= os->obj_from)
+            entry_add_header(doc, p);
+        else if (which == 1 && trailer_keyword_at(data, size, p))
+            object_scan_note_trailer(os, p);
+    }
+    if (trailer_last + 1 > os->trailer_from)
+        os->trailer_from = trailer_last + 1;
+    int32_t from = os->obj_from > os->trailer_from ? os->obj_from : os->trailer_from;
+    for (int32_t q = bytes_find(data, from, obj_last, "obj", 3); q >= 0;
          q = bytes_find(data, q + 3, obj_last, "obj", 3))
         entry_add_header(doc, q);
-    if (obj_last + 1 > hs->obj_from)
-        hs->obj_from = obj_last + 1;
-    int32_t trailer_last = ready == size ? size - 7 : ready - 8;
-    for (int32_t p = bytes_find(data, hs->trailer_from, trailer_last, "trailer", 7); p >= 0;
-         p = bytes_find(data, p + 7, trailer_last, "trailer", 7))
-        if (trailer_keyword_at(data, size, p))
-            header_scan_note_trailer(hs, p);
-    if (trailer_last + 1 > hs->trailer_from)
-        hs->trailer_from = trailer_last + 1;
+    if (obj_last + 1 > os->obj_from)
+        os->obj_from = obj_last + 1;
 }
 
-void header_scan_free(header_scan *hs)
+// Locates the dictionaries of the entries, in index order (the budget is
+// spent in that order), as far as the bytes read so far decide them. An
+// entry left undecided is tried again with the next part of the file; the
+// bytes such tries examined in vain may add up to the file size, after
+// which the remaining entries wait for the whole file, so that a dictionary
+// running on over many parts is not walked again for each.
+void object_scan_bodies(pdf_doc *doc, object_scan *os, int32_t ready)
 {
-    std::free(hs->trailers);
-    *hs = header_scan{};
-}
-
-void index_scan_bodies(pdf_doc *doc)
-{
-    const unsigned char *data = doc->data;
-    int32_t size = doc->size;
-    int64_t budget = DICT_SCAN_BUDGET_FACTOR * static_cast<int64_t>(size);
-    for (int32_t i = 0; i < doc->objs.count; i++) {
-        obj_entry *e = &doc->objs.items[i];
+    if (ready < doc->size && os->retried > doc->size)
+        return;
+    for (; os->bodies_done < doc->objs.count; os->bodies_done++) {
+        obj_entry *e = &doc->objs.items[os->bodies_done];
         // Read forwards again, the header ends just past its "obj".
-        int32_t q = obj_header_skip(data, e->obj_off, size, SPACE_C) - 3;
-        entry_find_dict(data, size, q, e, &budget);
+        int32_t q = obj_header_skip(doc->data, e->obj_off, doc->size, SPACE_C) - 3;
+        if (!entry_find_dict(doc->data, doc->size, ready, q, e, &os->dict_budget)) {
+            os->retried += ready - q;
+            return;
+        }
     }
-    doc->index_work = DICT_SCAN_BUDGET_FACTOR * static_cast<int64_t>(size) - budget;
+}
+
+}  // namespace
+
+object_scan object_scan_begin(int32_t size)
+{
+    object_scan os{};
+    os.dict_budget = DICT_SCAN_BUDGET_FACTOR * static_cast<int64_t>(size);
+    return os;
+}
+
+void object_scan_feed(pdf_doc *doc, object_scan *os, int32_t ready)
+{
+    object_scan_headers(doc, os, ready);
+    object_scan_bodies(doc, os, ready);
+}
+
+void object_scan_finish(pdf_doc *doc, object_scan *os)
+{
+    object_scan_bodies(doc, os, doc->size);
+    doc->index_work = DICT_SCAN_BUDGET_FACTOR * static_cast<int64_t>(doc->size) - os->dict_budget;
+}
+
+void object_scan_free(object_scan *os)
+{
+    std::free(os->trailers);
+    *os = object_scan{};
 }
 
 void index_scan_objects(pdf_doc *doc)
 {
-    header_scan hs{};
-    header_scan_feed(doc, &hs, doc->size);
-    header_scan_free(&hs);
-    index_scan_bodies(doc);
+    object_scan os = object_scan_begin(doc->size);
+    object_scan_feed(doc, &os, doc->size);
+    object_scan_finish(doc, &os);
+    object_scan_free(&os);
 }
 
 namespace {
@@ -189,12 +246,48 @@ struct num_order {
     int32_t count;
 };
 
+// The highest object number a counting sort takes on, for a given number of
+// entries: numbers are dense in real files (an index of n entries rarely
+// goes far beyond n), and a table this size costs no more than twice the
+// index of numbers it sorts.
+int64_t counting_sort_span(int32_t count)
+{
+    return 2 * static_cast<int64_t>(count) + 1024;
+}
+
+// Sorts idx (the entry indices in order) by number when every number lies
+// in 0..span: counts per number, then each entry to its place, in index
+// order within a number. False, with idx untouched, when a number lies
+// outside or the counts cannot be allocated.
+bool num_order_count(const objvec *objs, int32_t *idx)
+{
+    const obj_entry *items = objs->items;
+    int64_t span = counting_sort_span(objs->count);
+    int32_t top = 0;
+    for (int32_t i = 0; i < objs->count; i++) {
+        if (items[i].num < 0 || items[i].num > span)
+            return false;
+        top = items[i].num > top ? items[i].num : top;
+    }
+    int32_t *start = static_cast<int32_t *>(std::calloc(static_cast<size_t>(top) + 2, sizeof(int32_t)));
+    if (!start)
+        return false;
+    for (int32_t i = 0; i < objs->count; i++)
+        start[items[i].num + 1]++;
+    for (int32_t n = 1; n <= top + 1; n++)
+        start[n] += start[n - 1];
+    for (int32_t i = 0; i < objs->count; i++)
+        idx[start[items[i].num]++] = i;
+    std::free(start);
+    return true;
+}
+
 // Sorts the indices of the entries. Leaves idx null when memory runs out.
 num_order num_order_build(const objvec *objs)
 {
     num_order o{nullptr, objs->count};
     o.idx = static_cast<int32_t *>(std::malloc(sizeof(int32_t) * (objs->count ? objs->count : 1)));
-    if (!o.idx)
+    if (!o.idx || num_order_count(objs, o.idx))
         return o;
     for (int32_t i = 0; i < objs->count; i++)
         o.idx[i] = i;

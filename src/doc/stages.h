@@ -6,14 +6,17 @@
 
 #include "doc/doc.h"
 
-// The first part of the object scan, run while the file is read so that
-// each part of the file is searched while its bytes are still in the
-// processor's cache: it appends one plain entry for each "N G obj" header,
-// and lists the "trailer" keywords, which the trailer stage would otherwise
-// search the whole file for.
-struct header_scan {
+// The object scan, run while the file is read so that each part of the
+// file is searched while its bytes are still in the processor's cache: it
+// appends one plain entry for each "N G obj" header, locates each entry's
+// dictionary and stream keyword, and lists the "trailer" keywords, which
+// the trailer stage would otherwise search the whole file for.
+struct object_scan {
     int32_t obj_from;      // first position not yet searched for "obj"
     int32_t trailer_from;  // and for "trailer"
+    int32_t bodies_done;   // entries whose dictionary has been located
+    int64_t dict_budget;   // what the dictionary searches may still cover
+    int64_t retried;       // bytes examined by searches that had to wait
     int32_t *trailers;     // each "trailer" find_kw would find, ascending
     int32_t trailer_count;
     int32_t trailer_cap;
@@ -22,25 +25,25 @@ struct header_scan {
     int32_t trailers_lost;
 };
 
-// Searches the positions whose keywords lie within the first `ready` bytes
-// of the file image (and the bytes after them, unless the file ends there).
-// Called with growing values up to the file size.
-void header_scan_feed(pdf_doc *doc, header_scan *hs, int32_t ready);
-void header_scan_free(header_scan *hs);
+object_scan object_scan_begin(int32_t size);
+
+// Scans what the first `ready` bytes of the file image decide. Called with
+// growing values up to the file size.
+void object_scan_feed(pdf_doc *doc, object_scan *os, int32_t ready);
+
+// Completes the scan once the whole file is in (after a feed of its size).
+void object_scan_finish(pdf_doc *doc, object_scan *os);
+
+void object_scan_free(object_scan *os);
+
+// The whole object scan over the file image at once.
+void index_scan_objects(pdf_doc *doc);
 
 // Sets root_num, info_num and encrypted from the trailers and
 // cross-reference streams, and where the /Encrypt and /ID of the one that
-// gave /Root stand. The trailers listed by a finished header scan are read
+// gave /Root stand. The trailers listed by a finished object scan are read
 // in place of a search, when it has them.
-void trailer_read_chain(pdf_doc *doc, const header_scan *listed = nullptr);
-
-// The second part of the object scan: locates the dictionary and stream
-// keyword of every entry the header scan appended.
-void index_scan_bodies(pdf_doc *doc);
-
-// The whole object scan over the file image: appends one plain entry for
-// each "N G obj" header.
-void index_scan_objects(pdf_doc *doc);
+void trailer_read_chain(pdf_doc *doc, const object_scan *listed = nullptr);
 
 // Sets data_off and data_end of every stream entry.
 void index_stream_extents(pdf_doc *doc);

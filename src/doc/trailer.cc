@@ -298,7 +298,7 @@ void walk_sections(trailer_ctx *ctx, const unsigned char *data, int32_t size,
 // Every classic trailer of the file, in file order, until one declares
 // /Encrypt: those the object scan listed, or those a search finds.
 void read_all_trailers(trailer_ctx *ctx, const unsigned char *data, int32_t size,
-                       const header_scan *listed, pdf_doc *doc)
+                       const object_scan *listed, pdf_doc *doc)
 {
     if (listed && !listed->trailers_lost) {
         for (int32_t k = 0; k < listed->trailer_count && !doc->encrypted; k++)
@@ -312,7 +312,7 @@ void read_all_trailers(trailer_ctx *ctx, const unsigned char *data, int32_t size
 
 }  // namespace
 
-void trailer_read_chain(pdf_doc *doc, const header_scan *listed)
+void trailer_read_chain(pdf_doc *doc, const object_scan *listed)
 {
     const unsigned char *data = doc->data;
     int32_t size = doc->size;

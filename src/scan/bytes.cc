@@ -53,10 +53,13 @@ int32_t rare_index(const char *pat, int32_t n)
 
 #endif
 
-bool pattern_at(const unsigned char *buf, int32_t p, const char *pat, int32_t n)
+// The patterns are a few bytes long: a loop costs less than a call.
+inline bool pattern_at(const unsigned char *buf, int32_t p, const char *pat, int32_t n)
 {
-    return buf[p] == static_cast<unsigned char>(pat[0]) &&
-           std::memcmp(buf + p, pat, static_cast<size_t>(n)) == 0;
+    for (int32_t i = 0; i < n; i++)
+        if (buf[p + i] != static_cast<unsigned char>(pat[i]))
+            return false;
+    return true;
 }
 
 }  // namespace
@@ -85,7 +88,7 @@ int32_t bytes_find(const unsigned char *buf, int32_t from, int32_t last, const c
         eq = _mm_and_si128(eq, _mm_cmpeq_epi8(load16(buf + p + n - 1), final));
         for (unsigned m = static_cast<unsigned>(_mm_movemask_epi8(eq)); m != 0; m &= m - 1) {
             int32_t c = p + __builtin_ctz(m);
-            if (std::memcmp(buf + c, pat, static_cast<size_t>(n)) == 0)
+            if (pattern_at(buf, c, pat, n))
                 return c;
         }
     }
@@ -111,34 +114,105 @@ int32_t bytes_find(const unsigned char *buf, int32_t from, int32_t last, const c
 #endif
 }
 
-byte_set byte_set_of(const char *chars)
+int32_t bytes_find_either(const unsigned char *buf, int32_t from, int32_t last, const char *a,
+                          int32_t na, const char *b, int32_t nb, int *which)
 {
-    byte_set s;
-    int32_t n = static_cast<int32_t>(std::strlen(chars));
-    for (int32_t i = 0; i < 4; i++)
-        s.b[i] = static_cast<unsigned char>(chars[i < n ? i : n - 1]);
-    return s;
+    int32_t p = from;
+#ifdef ROREZIDE_WIDE_BYTES
+    // Candidates are positions where a pattern's first and last bytes
+    // stand; the loads of a block starting at p read up to
+    // p + max(na, nb) + 14.
+    const __m128i a_first = splat(static_cast<unsigned char>(a[0]));
+    const __m128i a_final = splat(static_cast<unsigned char>(a[na - 1]));
+    const __m128i b_first = splat(static_cast<unsigned char>(b[0]));
+    const __m128i b_final = splat(static_cast<unsigned char>(b[nb - 1]));
+    for (; p <= last - 15; p += 16) {
+        __m128i x = load16(buf + p);
+        __m128i ea = _mm_and_si128(_mm_cmpeq_epi8(x, a_first),
+                                   _mm_cmpeq_epi8(load16(buf + p + na - 1), a_final));
+        __m128i eb = _mm_and_si128(_mm_cmpeq_epi8(x, b_first),
+                                   _mm_cmpeq_epi8(load16(buf + p + nb - 1), b_final));
+        for (unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(ea, eb))); m != 0;
+             m &= m - 1) {
+            int32_t c = p + __builtin_ctz(m);
+            if (pattern_at(buf, c, a, na)) {
+                *which = 0;
+                return c;
+            }
+            if (pattern_at(buf, c, b, nb)) {
+                *which = 1;
+                return c;
+            }
+        }
+    }
+#endif
+    for (; p <= last; p++) {
+        if (pattern_at(buf, p, a, na)) {
+            *which = 0;
+            return p;
+        }
+        if (pattern_at(buf, p, b, nb)) {
+            *which = 1;
+            return p;
+        }
+    }
+    return -1;
 }
+
+namespace {
+
+bool in_set(unsigned char c, const byte_set &set)
+{
+    return c == set.b[0] || c == set.b[1] || c == set.b[2] || c == set.b[3] || c == set.b[4] ||
+           c == set.b[5];
+}
+
+#ifdef ROREZIDE_WIDE_BYTES
+// Bit i set when the byte at p + i belongs to the set.
+inline unsigned set_bits(const unsigned char *p, const byte_set &set)
+{
+    __m128i x = load16(p);
+    __m128i eq = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, splat(set.b[0])),
+                                           _mm_cmpeq_epi8(x, splat(set.b[1]))),
+                              _mm_or_si128(_mm_cmpeq_epi8(x, splat(set.b[2])),
+                                           _mm_cmpeq_epi8(x, splat(set.b[3]))));
+    eq = _mm_or_si128(eq, _mm_or_si128(_mm_cmpeq_epi8(x, splat(set.b[4])),
+                                       _mm_cmpeq_epi8(x, splat(set.b[5]))));
+    return static_cast<unsigned>(_mm_movemask_epi8(eq));
+}
+#endif
+
+}  // namespace
 
 int32_t bytes_find_set(const unsigned char *buf, int32_t from, int32_t limit, const byte_set &set)
 {
     int32_t p = from;
 #ifdef ROREZIDE_WIDE_BYTES
-    const __m128i b0 = splat(set.b[0]), b1 = splat(set.b[1]), b2 = splat(set.b[2]),
-                  b3 = splat(set.b[3]);
     for (; p <= limit - 16; p += 16) {
-        __m128i x = load16(buf + p);
-        __m128i eq = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, b0), _mm_cmpeq_epi8(x, b1)),
-                                  _mm_or_si128(_mm_cmpeq_epi8(x, b2), _mm_cmpeq_epi8(x, b3)));
-        unsigned m = static_cast<unsigned>(_mm_movemask_epi8(eq));
+        unsigned m = set_bits(buf + p, set);
         if (m != 0)
             return p + __builtin_ctz(m);
     }
 #endif
-    for (; p < limit; p++) {
-        unsigned char c = buf[p];
-        if (c == set.b[0] || c == set.b[1] || c == set.b[2] || c == set.b[3])
+    for (; p < limit; p++)
+        if (in_set(buf[p], set))
             return p;
-    }
     return limit;
+}
+
+int32_t bytes_find_set_back(const unsigned char *buf, int32_t low, int32_t end,
+                            const byte_set &set)
+{
+    int32_t p = end;  // every position from p up to end holds no byte of the set
+#ifdef ROREZIDE_WIDE_BYTES
+    for (; p - 16 >= low; p -= 16) {
+        unsigned m = set_bits(buf + p - 16, set);
+        if (m != 0)
+            return p - 16 + (31 - __builtin_clz(m));
+    }
+#endif
+    for (; p > low; p--)
+        if (in_set(buf[p - 1], set))
+            return p - 1;
+    return low - 1;
 }

@@ -15,15 +15,23 @@
 int32_t bytes_find(const unsigned char *buf, int32_t from, int32_t last, const char *pat,
                    int32_t n);
 
-// Up to four bytes searched for at once.
-struct byte_set {
-    unsigned char b[4];  // unused slots repeat a byte of the set
-};
+// Two patterns searched for in one pass: the first position p in
+// [from, last] where the na bytes of a or the nb bytes of b stand (na, nb
+// >= 2), or -1, with *which set to 0 for a and 1 for b (a when both do).
+// The buffer must hold every byte up to last + max(na, nb) - 1.
+int32_t bytes_find_either(const unsigned char *buf, int32_t from, int32_t last, const char *a,
+                          int32_t na, const char *b, int32_t nb, int *which);
 
-// A set of the first bytes of chars (1 to 4 of them).
-byte_set byte_set_of(const char *chars);
+// Up to six bytes searched for at once.
+struct byte_set {
+    unsigned char b[6];  // unused slots repeat a byte of the set
+};
 
 // The first position in [from, limit) holding a byte of the set, or limit.
 int32_t bytes_find_set(const unsigned char *buf, int32_t from, int32_t limit, const byte_set &set);
+
+// The last position in [low, end) holding a byte of the set, or low - 1.
+int32_t bytes_find_set_back(const unsigned char *buf, int32_t low, int32_t end,
+                            const byte_set &set);
 
 #endif

@@ -226,7 +226,13 @@ constexpr stop_table make_stop_table()
 constexpr stop_table WALK_STOPS = make_stop_table();
 
 // The bytes that open or close a construct.
-constexpr byte_set CONSTRUCT_OPENERS = {{'%', '(', '<', '>'}};
+constexpr byte_set CONSTRUCT_OPENERS = {{'%', '(', '<', '>', '>', '>'}};
+
+// Those, and the slash that starts a key.
+constexpr byte_set KEY_STOPS = {{'%', '(', '<', '>', '/', '/'}};
+
+// What starts a comment or ends a line.
+constexpr byte_set LINE_MARKS = {{'%', '\n', '\r', '\r', '\r', '\r'}};
 
 // The first position from i below limit holding a byte a walk stops at,
 // or limit.
@@ -266,11 +272,10 @@ inline int32_t depth_walk(const unsigned char *buf, int32_t start, int32_t limit
     int32_t n = name ? kw_len(name) : 0;
     int depth = 0;
     for (int32_t i = start; i < limit;) {
-        // A walk for the close acts on no '/', '[' or ']': it passes them
-        // with the rest, many bytes at a time (every object's dictionary is
-        // walked so at load).
-        i = goal == GOAL_CLOSE ? bytes_find_set(buf, i, limit, CONSTRUCT_OPENERS)
-                               : skip_to_stop(buf, i, limit);
+        // The walk acts on no '[' or ']', and a walk for the close on no
+        // '/' either: it passes them with the rest, many bytes at a time
+        // (every object's dictionary is walked so at load).
+        i = bytes_find_set(buf, i, limit, goal == GOAL_CLOSE ? CONSTRUCT_OPENERS : KEY_STOPS);
         if (i >= limit)
             break;
         lex_step s = lex_next(buf, i, limit);
@@ -306,9 +311,7 @@ int32_t comment_holding(const unsigned char *buf, comment_walk *w, int32_t targe
     // the one that held an earlier target.
     if (target < w->pos)
         return w->in_comment ? w->pos : -1;
-    int32_t p = target;
-    while (p > w->pos && buf[p - 1] != '%' && buf[p - 1] != '\n' && buf[p - 1] != '\r')
-        p--;
+    int32_t p = bytes_find_set_back(buf, w->pos, target, LINE_MARKS) + 1;
     w->examined += target - p;
     if (p == w->pos || buf[p - 1] != '%')
         return -1;
