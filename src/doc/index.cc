@@ -113,8 +113,29 @@ bool entry_find_dict(const unsigned char *data, int32_t size, int32_t ready, int
     return true;
 }
 
-// Appends the entry of the header whose "obj" stands at q, if one does.
-void entry_add_header(pdf_doc *doc, int32_t q)
+// Whether the body search may run within the first `ready` bytes read:
+// once searches that had to wait have examined the file size in bytes, the
+// remaining entries wait for the whole file, so that a dictionary running
+// on over many parts is not walked again for each.
+bool bodies_may_run(const pdf_doc *doc, const object_scan *os, int32_t ready)
+{
+    return ready == doc->size || os->retried <= doc->size;
+}
+
+// Locates the entry's dictionary, unless the bytes read so far leave it
+// undecided; the bytes such a try examined count against the retries.
+bool entry_locate_body(pdf_doc *doc, object_scan *os, int32_t ready, int32_t q, obj_entry *e)
+{
+    if (entry_find_dict(doc->data, doc->size, ready, q, e, &os->dict_budget))
+        return true;
+    os->retried += ready - q;
+    return false;
+}
+
+// Appends the entry of the header whose "obj" stands at q, if one does,
+// and locates its dictionary right away when every entry before it has
+// its own.
+void entry_add_header(pdf_doc *doc, object_scan *os, int32_t ready, int32_t q)
 {
     if (!obj_keyword_at(doc->data, doc->size, q))
         return;
@@ -129,7 +150,13 @@ void entry_add_header(pdf_doc *doc, int32_t q)
     e.dict_off = -1;
     e.dict_end = -1;
     e.endobj_off = CLOSE_UNKNOWN;
+    int32_t i = doc->objs.count;
     objvec_push(&doc->objs, e);
+    if (doc->objs.count == i)
+        return;  // lost; the load fails for want of memory
+    if (os->bodies_done == i && bodies_may_run(doc, os, ready) &&
+        entry_locate_body(doc, os, ready, q, &doc->objs.items[i]))
+        os->bodies_done++;
 }
 
 // Notes a "trailer" keyword for the trailer stage; gives the list up once
@@ -167,7 +194,7 @@ void object_scan_headers(pdf_doc *doc, object_scan *os, int32_t ready)
          p >= 0;
          p = bytes_find_either(data, p + 1, trailer_last, "obj", 3, "trailer", 7, &which)) {
         if (which == 0 && p >= os->obj_from)
-            entry_add_header(doc, p);
+            entry_add_header(doc, os, ready, p);
         else if (which == 1 && trailer_keyword_at(data, size, p))
             object_scan_note_trailer(os, p);
     }
@@ -176,29 +203,25 @@ void object_scan_headers(pdf_doc *doc, object_scan *os, int32_t ready)
     int32_t from = os->obj_from > os->trailer_from ? os->obj_from : os->trailer_from;
     for (int32_t q = bytes_find(data, from, obj_last, "obj", 3); q >= 0;
          q = bytes_find(data, q + 3, obj_last, "obj", 3))
-        entry_add_header(doc, q);
+        entry_add_header(doc, os, ready, q);
     if (obj_last + 1 > os->obj_from)
         os->obj_from = obj_last + 1;
 }
 
-// Locates the dictionaries of the entries, in index order (the budget is
-// spent in that order), as far as the bytes read so far decide them. An
-// entry left undecided is tried again with the next part of the file; the
-// bytes such tries examined in vain may add up to the file size, after
-// which the remaining entries wait for the whole file, so that a dictionary
-// running on over many parts is not walked again for each.
+// Locates the dictionaries of the entries left waiting, in index order
+// (the budget is spent in that order), as far as the bytes read so far
+// decide them. An entry whose dictionary the bytes read do not decide waits
+// for the next part of the file, and every entry after it with it.
 void object_scan_bodies(pdf_doc *doc, object_scan *os, int32_t ready)
 {
-    if (ready < doc->size && os->retried > doc->size)
+    if (!bodies_may_run(doc, os, ready))
         return;
     for (; os->bodies_done < doc->objs.count; os->bodies_done++) {
         obj_entry *e = &doc->objs.items[os->bodies_done];
         // Read forwards again, the header ends just past its "obj".
         int32_t q = obj_header_skip(doc->data, e->obj_off, doc->size, SPACE_C) - 3;
-        if (!entry_find_dict(doc->data, doc->size, ready, q, e, &os->dict_budget)) {
-            os->retried += ready - q;
+        if (!entry_locate_body(doc, os, ready, q, e))
             return;
-        }
     }
 }
 
@@ -213,8 +236,10 @@ object_scan object_scan_begin(int32_t size)
 
 void object_scan_feed(pdf_doc *doc, object_scan *os, int32_t ready)
 {
-    object_scan_headers(doc, os, ready);
+    // Entries left waiting by the last part first: the headers found now
+    // are located as they are found when none waits before them.
     object_scan_bodies(doc, os, ready);
+    object_scan_headers(doc, os, ready);
 }
 
 void object_scan_finish(pdf_doc *doc, object_scan *os)

@@ -228,9 +228,6 @@ constexpr stop_table WALK_STOPS = make_stop_table();
 // The bytes that open or close a construct.
 constexpr byte_set CONSTRUCT_OPENERS = {{'%', '(', '<', '>', '>', '>'}};
 
-// Those, and the slash that starts a key.
-constexpr byte_set KEY_STOPS = {{'%', '(', '<', '>', '/', '/'}};
-
 // What starts a comment or ends a line.
 constexpr byte_set LINE_MARKS = {{'%', '\n', '\r', '\r', '\r', '\r'}};
 
@@ -252,48 +249,73 @@ bool name_at(const unsigned char *buf, int32_t pos, int32_t limit, const char *n
            (pos + n == limit || !is_name_char(buf[pos + n]));
 }
 
-// What a depth walk looks for.
-enum walk_goal {
-    GOAL_CLOSE,    // the ">>" that brings the depth from 1 to 0; the depth may
-                   // go below 0, and a walk started inside a dictionary finds
-                   // nothing
-    GOAL_KEY_TOP,  // a /name at depth 0 or 1; ">>" never takes the depth below 0
-    GOAL_KEY_OWN,  // a /name at depth exactly 1
+// What a key walk looks for.
+enum key_goal {
+    KEY_TOP,  // a /name at depth 0 or 1; ">>" never takes the depth below 0
+    KEY_OWN,  // a /name at depth exactly 1
 };
 
-// The depth walk over buf[start, limit): "<<" and ">>" of the walk count,
-// strings, hex strings and comments are stepped over. Returns the position
-// of what goal names (the ">>", or the key's '/'), or -1.
-inline int32_t depth_walk(const unsigned char *buf, int32_t start, int32_t limit,
-                          walk_goal goal, const char *name)
+// The walk for a dictionary's close over buf[start, limit): "<<" and ">>"
+// count, strings, hex strings and comments are stepped over; the depth may
+// go below 0, and a walk started inside a dictionary finds nothing. Returns
+// the position of the ">>" that brings the depth from 1 to 0, or -1.
+int32_t close_walk(const unsigned char *buf, int32_t start, int32_t limit)
 {
     if (start < 0 || start >= limit)
         return -1;
-    int32_t n = name ? kw_len(name) : 0;
     int depth = 0;
     for (int32_t i = start; i < limit;) {
-        // The walk acts on no '[' or ']', and a walk for the close on no
-        // '/' either: it passes them with the rest, many bytes at a time
+        // No other byte matters: the rest passes many bytes at a time
         // (every object's dictionary is walked so at load).
-        i = bytes_find_set(buf, i, limit, goal == GOAL_CLOSE ? CONSTRUCT_OPENERS : KEY_STOPS);
+        i = bytes_find_set(buf, i, limit, CONSTRUCT_OPENERS);
         if (i >= limit)
             break;
         lex_step s = lex_next(buf, i, limit);
         if (s.kind == LEX_END)
             return -1;
-        if (s.kind == LEX_DICT_OPEN) {
+        if (s.kind == LEX_DICT_OPEN)
             depth++;
-        } else if (s.kind == LEX_DICT_CLOSE) {
-            if (goal == GOAL_CLOSE && --depth == 0)
-                return i;
-            if (goal != GOAL_CLOSE && depth > 0)
-                depth--;
-        } else if (goal != GOAL_CLOSE && s.kind == LEX_BYTE && buf[i] == '/' &&
-                   (depth == 1 || (depth == 0 && goal == GOAL_KEY_TOP)) &&
-                   name_at(buf, i + 1, limit, name, n)) {
+        else if (s.kind == LEX_DICT_CLOSE && --depth == 0)
             return i;
-        }
         i = s.next;
+    }
+    return -1;
+}
+
+// The walk for a key over buf[start, limit), with the depth counted as
+// close_walk counts it: the '/' of the first /name standing outside every
+// string, hex string and comment at the depth the goal asks for, or -1
+// (also when a construct runs to the limit before one is found). The
+// places where /name stands are found by a search, and the walk steps only
+// from construct to construct, deciding at what depth each place stands.
+int32_t key_walk(const unsigned char *buf, int32_t start, int32_t limit, key_goal goal,
+                 const char *name)
+{
+    if (start < 0 || start >= limit)
+        return -1;
+    int depth = 0;
+    int32_t place = find_name(buf, limit, start, limit, name);
+    for (int32_t i = start; i < limit;) {
+        i = bytes_find_set(buf, i, limit, CONSTRUCT_OPENERS);
+        // A place before the next construct stands at the current depth.
+        if (place >= 0 && place < i) {
+            if (depth == 1 || (depth == 0 && goal == KEY_TOP))
+                return place;
+            place = find_name(buf, limit, i, limit, name);
+        }
+        if (i >= limit)
+            break;
+        lex_step s = lex_next(buf, i, limit);
+        if (s.kind == LEX_END)
+            return -1;
+        if (s.kind == LEX_DICT_OPEN)
+            depth++;
+        else if (s.kind == LEX_DICT_CLOSE && depth > 0)
+            depth--;
+        i = s.next;
+        // A place inside the construct stepped over is none.
+        if (place >= 0 && place < i)
+            place = find_name(buf, limit, i, limit, name);
     }
     return -1;
 }
@@ -331,7 +353,7 @@ int32_t comment_holding(const unsigned char *buf, comment_walk *w, int32_t targe
 
 int32_t find_dict_close(const unsigned char *buf, int32_t len, int32_t start, int32_t end)
 {
-    return depth_walk(buf, start, min32(len, end), GOAL_CLOSE, nullptr);
+    return close_walk(buf, start, min32(len, end));
 }
 
 int32_t skip_array(const unsigned char *buf, int32_t open, int32_t limit)
@@ -703,13 +725,13 @@ int32_t find_names(const unsigned char *buf, int32_t start, int32_t end,
 int32_t find_key_top(const unsigned char *buf, int32_t len, int32_t start, int32_t end,
                      const char *name)
 {
-    return depth_walk(buf, start, min32(len, end), GOAL_KEY_TOP, name);
+    return key_walk(buf, start, min32(len, end), KEY_TOP, name);
 }
 
 int32_t find_key_own(const unsigned char *buf, int32_t len, int32_t start, int32_t end,
                      const char *name)
 {
-    return depth_walk(buf, start, min32(len, end), GOAL_KEY_OWN, name);
+    return key_walk(buf, start, min32(len, end), KEY_OWN, name);
 }
 
 int32_t find_name_top(const unsigned char *buf, int32_t len, int32_t start, int32_t end)
