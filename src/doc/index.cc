@@ -52,11 +52,91 @@ bool trailer_keyword_at(const unsigned char *data, int32_t size, int32_t p)
     return p + 7 == size || !is_name_char(data[p + 7]);
 }
 
+// Whether find_kw would take the keyword at pos: it stands there with no
+// name character on either side (or the end of the data after it).
+bool keyword_stands_at(const unsigned char *data, int32_t size, int32_t pos, const char *kw)
+{
+    return pos >= 0 && (pos == 0 || !is_name_char(data[pos - 1])) && kw_at(data, pos, size, kw);
+}
+
+// Most objects end with white space and "endobj" right where the search
+// for it starts, streams with "endstream" between: the keyword's position
+// then, which nothing before it can hold ("endstream" holds no "endobj");
+// -1 otherwise, for the search to tell, and also when the first `ready`
+// bytes of the file (the bytes read so far) do not decide it.
+int32_t endobj_right_after(const unsigned char *data, int32_t size, int32_t ready, int32_t start)
+{
+    if (start < 0)
+        return -1;
+    int32_t g = skip_pdf_space(data, start, ready);
+    if (static_cast<int64_t>(g) + 9 <= ready) {
+        if (std::memcmp(data + g, "endstream", 9) == 0)
+            g = skip_pdf_space(data, g + 9, ready);
+    } else if (ready < size) {
+        return -1;
+    }
+    if (ready < size && static_cast<int64_t>(g) + 6 >= ready)
+        return -1;
+    return keyword_stands_at(data, size, g, "endobj") ? g : -1;
+}
+
+// First byte of stream data: after "stream" and its CR LF, lone CR or LF.
+int32_t stream_data_start(const unsigned char *data, int32_t size, int32_t dict_end)
+{
+    int32_t p = dict_end + 6;
+    if (p < size) {
+        if (data[p] == '\r') {
+            p = dict_end + 7;
+            if (dict_end + 7 < size && data[dict_end + 7] == '\n')
+                p = dict_end + 8;
+        } else if (data[p] == '\n') {
+            p = dict_end + 7;
+        }
+    }
+    return p;
+}
+
+// A stream's extent taken while its dictionary is still in the processor's
+// cache, as the stream-extent pass would take it (index_stream_extents):
+// when the first /Length of the dictionary states the length itself, with
+// no comment before it, and "endstream" stands after that many bytes of
+// data within the bytes read so far. Every other stream is left to that
+// pass, in index order: what is decided here spends none of its allowances.
+// The "endobj" after the data is noted too, when it stands right there.
+void stream_extent_early(const unsigned char *data, int32_t size, int32_t ready, obj_entry *e)
+{
+    int32_t end = e->dict_end;
+    int32_t pos = find_name(data, size, e->dict_off, end, "Length");
+    if (pos < 0)
+        return;
+    int32_t p = skip_pdf_space(data, pos + 7, end);
+    if (p >= end || (!is_digit(data[p]) && data[p] != '-'))
+        return;
+    ref_parts parts;
+    if (ref_at(data, p, end, REF_LENGTH, &parts) >= 0 || parts.num_end == p || parts.num < 0)
+        return;
+    if (ready < size && static_cast<int64_t>(end) + 8 > ready)
+        return;
+    int32_t data_off = stream_data_start(data, size, end);
+    int64_t e_data = static_cast<int64_t>(data_off) + parts.num;
+    if (e_data >= ready)
+        return;
+    int32_t g = skip_space(data, static_cast<int32_t>(e_data), ready, SPACE_GAP);
+    if (static_cast<int64_t>(g) + 9 > ready || std::memcmp(data + g, "endstream", 9) != 0)
+        return;
+    e->data_off = data_off;
+    e->data_end = static_cast<int32_t>(e_data);
+    e->endobj_off = endobj_right_after(data, size, ready, e->data_end);
+}
+
 // Locates the dictionary that opens the body after the "obj" at q and,
 // when the dictionary is followed by "stream", marks the entry as a stream.
 // For any other object whose dictionary closes, the position of its ">>" is
 // kept in endobj_off (CLOSE_UNKNOWN or CLOSE_NONE when it was not found), for
-// the object-end pass, which would otherwise walk the dictionary again.
+// the object-end pass, which would otherwise walk the dictionary again, and
+// in data_end the "endobj" right after it (endobj_right_after), or 0; the
+// object-end pass sets both as they are meant to be. A stream's extent is
+// taken right away where it can be (stream_extent_early).
 //
 // Only the first `ready` bytes of the file may have been read. Every read
 // of this search is bounded by them, and a read that stops before them
@@ -106,8 +186,11 @@ bool entry_find_dict(const unsigned char *data, int32_t size, int32_t ready, int
     if (kw_at(data, t, size, "stream")) {
         e->has_stream = 1;
         e->dict_end = t;
+        stream_extent_early(data, size, ready, e);
     } else {
         e->endobj_off = close;
+        int32_t k = endobj_right_after(data, size, ready, close + 2);
+        e->data_end = k > 0 ? k : 0;
     }
     *budget = left;
     return true;
@@ -417,22 +500,6 @@ int32_t stream_data_end(pdf_doc *doc, extent_ctx *ctx, int32_t data_off, int32_t
     return k < 0 ? size : k;
 }
 
-// First byte of stream data: after "stream" and its CR LF, lone CR or LF.
-int32_t stream_data_start(const unsigned char *data, int32_t size, int32_t dict_end)
-{
-    int32_t p = dict_end + 6;
-    if (p < size) {
-        if (data[p] == '\r') {
-            p = dict_end + 7;
-            if (dict_end + 7 < size && data[dict_end + 7] == '\n')
-                p = dict_end + 8;
-        } else if (data[p] == '\n') {
-            p = dict_end + 7;
-        }
-    }
-    return p;
-}
-
 }  // namespace
 
 void index_stream_extents(pdf_doc *doc)
@@ -442,11 +509,14 @@ void index_stream_extents(pdf_doc *doc)
     occ_init_kw(&ctx.endstream, doc->data, doc->size, "endstream");
     for (int32_t i = 0; i < doc->objs.count; i++) {
         obj_entry *e = &doc->objs.items[i];
-        if (!e->has_stream)
+        if (!e->has_stream || e->data_end > 0)  // none, or taken by the object scan
             continue;
         e->data_off = stream_data_start(doc->data, doc->size, e->dict_end);
         int32_t len = stream_length(doc, &ctx, *e);
-        doc->objs.items[i].data_end = stream_data_end(doc, &ctx, e->data_off, len);
+        e->data_end = stream_data_end(doc, &ctx, e->data_off, len);
+        // While the end of the data is at hand: the "endobj" the object-end
+        // pass would find right after it, or -1 for that pass to search.
+        e->endobj_off = endobj_right_after(doc->data, doc->size, doc->size, e->data_end);
     }
     std::free(ctx.order.idx);
     occ_free(&ctx.endstream);
@@ -485,8 +555,23 @@ void index_object_ends(pdf_doc *doc)
     occ_search endobj;
     occ_init_kw(&endobj, doc->data, doc->size, "endobj");
     for (int32_t i = 0; i < doc->objs.count; i++) {
-        int32_t k = occ_find_kw(&endobj, endobj_search_start(doc, i));
-        doc->objs.items[i].endobj_off = k < 0 ? doc->size : k;
+        obj_entry *e = &doc->objs.items[i];
+        int32_t start = endobj_search_start(doc, i);
+        // What the object scan or the stream extents found, when the
+        // search starts where they looked.
+        int32_t k = -1;
+        if (e->has_stream) {
+            k = e->endobj_off;
+        } else {
+            if (e->endobj_off > 0 && start == e->endobj_off + 2 && e->data_end > 0)
+                k = e->data_end;
+            e->data_end = 0;
+            if (k < 0)
+                k = endobj_right_after(doc->data, doc->size, doc->size, start);
+        }
+        if (k < 0)
+            k = occ_find_kw(&endobj, start);
+        e->endobj_off = k < 0 ? doc->size : k;
     }
     occ_free(&endobj);
 }
