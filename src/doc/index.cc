@@ -69,12 +69,9 @@ int32_t endobj_right_after(const unsigned char *data, int32_t size, int32_t read
     if (start < 0)
         return -1;
     int32_t g = skip_pdf_space(data, start, ready);
-    if (static_cast<int64_t>(g) + 9 <= ready) {
-        if (std::memcmp(data + g, "endstream", 9) == 0)
-            g = skip_pdf_space(data, g + 9, ready);
-    } else if (ready < size) {
-        return -1;
-    }
+    if (static_cast<int64_t>(g) + 9 <= ready && std::memcmp(data + g, "endstream", 9) == 0)
+        g = skip_pdf_space(data, g + 9, ready);
+    // A keyword cut by what has been read is read again with the rest.
     if (ready < size && static_cast<int64_t>(g) + 6 >= ready)
         return -1;
     return keyword_stands_at(data, size, g, "endobj") ? g : -1;
@@ -115,8 +112,8 @@ void stream_extent_early(const unsigned char *data, int32_t size, int32_t ready,
     ref_parts parts;
     if (ref_at(data, p, end, REF_LENGTH, &parts) >= 0 || parts.num_end == p || parts.num < 0)
         return;
-    if (ready < size && static_cast<int64_t>(end) + 8 > ready)
-        return;
+    // stream_data_start reads no byte past the start it gives, and the data
+    // must end before the bytes read so far: it reads none of the others.
     int32_t data_off = stream_data_start(data, size, end);
     int64_t e_data = static_cast<int64_t>(data_off) + parts.num;
     if (e_data >= ready)
