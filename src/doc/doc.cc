@@ -177,13 +177,13 @@ int doc_load(const char *path, pdf_doc *doc)
 {
     std::memset(doc, 0, sizeof *doc);
     object_scan scan{};
-    int read = doc_read_file(path, doc, &scan);
-    if (read == 0) {
+    int rc = doc_read_file(path, doc, &scan);
+    if (rc == 0) {
         object_scan_finish(doc, &scan);
         trailer_read_chain(doc, &scan);
     }
     object_scan_free(&scan);
-    if (read < 0)
+    if (rc < 0)
         return -1;
     index_stream_extents(doc);
     index_object_ends(doc);
