@@ -35,26 +35,25 @@ constexpr uintptr_t HUGE_PAGE = uintptr_t(2) << 20;
 // A buffer for the file image. Filling freshly allocated memory costs a
 // page fault and a zeroed page for every 4 KiB, which for a file of tens of
 // megabytes takes longer than copying it in; where the kernel backs memory
-// with huge pages on request (Linux, MADV_HUGEPAGE), the image asks for
-// them. Only the whole huge pages inside the buffer are advised, so it
-// holds exactly the memory a plain allocation holds, and the advice is
-// only that: when it is refused, the buffer is used as it is. The file
-// itself is never mapped: another process truncating it would make every
-// later access to the lost pages raise SIGBUS, which a library cannot
-// catch without taking over the host's signal handling.
+// with huge pages on request (Linux, MADV_HUGEPAGE), a large image starts
+// on a huge page and asks for them. Only the whole huge pages of the image
+// are advised, so it holds exactly the memory a plain allocation holds,
+// and the advice is only that: when it is refused, the buffer is used as
+// it is. The file itself is never mapped: another process truncating it
+// would make every later access to the lost pages raise SIGBUS, which a
+// library cannot catch without taking over the host's signal handling.
 unsigned char *image_alloc(int64_t size)
 {
-    unsigned char *p = static_cast<unsigned char *>(std::malloc(static_cast<size_t>(size)));
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-    if (p) {
-        uintptr_t from = (reinterpret_cast<uintptr_t>(p) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
-        uintptr_t to = (reinterpret_cast<uintptr_t>(p) + static_cast<uintptr_t>(size)) &
-                       ~(HUGE_PAGE - 1);
-        if (to > from)
-            madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
+    if (static_cast<uint64_t>(size) >= 2 * HUGE_PAGE) {
+        void *p = nullptr;
+        if (posix_memalign(&p, HUGE_PAGE, static_cast<size_t>(size)) != 0)
+            return nullptr;
+        madvise(p, static_cast<size_t>(size) & ~(HUGE_PAGE - 1), MADV_HUGEPAGE);
+        return static_cast<unsigned char *>(p);
     }
 #endif
-    return p;
+    return static_cast<unsigned char *>(std::malloc(static_cast<size_t>(size)));
 }
 
 // Reads the whole file into doc->data part by part, feeding the
