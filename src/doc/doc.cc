@@ -170,6 +170,22 @@ int doc_check_index(const pdf_doc *doc, const char *path)
     return 0;
 }
 
+// The stages after the read that build the index, the object scan's
+// findings at hand. False when an entry was lost for want of memory.
+bool doc_index(pdf_doc *doc, object_scan *scan)
+{
+    object_scan_finish(doc, scan);
+    trailer_read_chain(doc, scan);
+    index_stream_extents(doc);
+    index_object_ends(doc);
+    security_open(doc);
+    objstm_expand_all(doc, object_scan_marks(scan));
+    if (doc->objs.lost)
+        return false;
+    index_resolve_duplicates(doc, object_scan_marks(scan));
+    return true;
+}
+
 }  // namespace
 
 int doc_load(const char *path, pdf_doc *doc)
@@ -177,22 +193,14 @@ int doc_load(const char *path, pdf_doc *doc)
     std::memset(doc, 0, sizeof *doc);
     object_scan scan{};
     int rc = doc_read_file(path, doc, &scan);
-    if (rc == 0) {
-        object_scan_finish(doc, &scan);
-        trailer_read_chain(doc, &scan);
-    }
+    bool whole = rc == 0 && doc_index(doc, &scan);
     object_scan_free(&scan);
     if (rc < 0)
         return -1;
-    index_stream_extents(doc);
-    index_object_ends(doc);
-    security_open(doc);
-    objstm_expand_all(doc);
-    if (doc->objs.lost) {
+    if (!whole) {
         set_error("Out of memory");
         return -1;
     }
-    index_resolve_duplicates(doc);
     if (doc_check_index(doc, path) < 0)
         return -1;
     return pages_load_tree(doc, path);

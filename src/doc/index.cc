@@ -202,14 +202,35 @@ bool bodies_may_run(const pdf_doc *doc, const object_scan *os, int32_t ready)
     return ready == doc->size || os->retried <= doc->size;
 }
 
-// Locates the entry's dictionary, unless the bytes read so far leave it
-// undecided; the bytes such a try examined count against the retries.
-bool entry_locate_body(pdf_doc *doc, object_scan *os, int32_t ready, int32_t q, obj_entry *e)
+// Locates the dictionary of entry i, unless the bytes read so far leave it
+// undecided; the bytes such a try examined count against the retries. A
+// stream's dictionary is searched for /ObjStm while it is at hand.
+bool entry_locate_body(pdf_doc *doc, object_scan *os, int32_t ready, int32_t q, int32_t i)
 {
-    if (entry_find_dict(doc->data, doc->size, ready, q, e, &os->dict_budget))
-        return true;
-    os->retried += ready - q;
-    return false;
+    obj_entry *e = &doc->objs.items[i];
+    if (!entry_find_dict(doc->data, doc->size, ready, q, e, &os->dict_budget)) {
+        os->retried += ready - q;
+        return false;
+    }
+    if (e->has_stream && !os->marks_lost)
+        os->named_objstm[i] = find_name(doc->data, doc->size, e->dict_off, e->dict_end, "ObjStm") >= 0;
+    return true;
+}
+
+// Room for entry i's mark; the marks are given up without memory.
+void object_scan_add_mark(object_scan *os, int32_t i)
+{
+    if (os->marks_lost)
+        return;
+    if (os->marks_count != i ||
+        !array_grow(&os->named_objstm, os->marks_count, &os->marks_cap, 256)) {
+        std::free(os->named_objstm);
+        os->named_objstm = nullptr;
+        os->marks_count = os->marks_cap = 0;
+        os->marks_lost = 1;
+        return;
+    }
+    os->named_objstm[os->marks_count++] = 0;
 }
 
 // Appends the entry of the header whose "obj" stands at q, if one does,
@@ -234,8 +255,9 @@ void entry_add_header(pdf_doc *doc, object_scan *os, int32_t ready, int32_t q)
     objvec_push(&doc->objs, e);
     if (doc->objs.count == i)
         return;  // lost; the load fails for want of memory
+    object_scan_add_mark(os, i);
     if (os->bodies_done == i && bodies_may_run(doc, os, ready) &&
-        entry_locate_body(doc, os, ready, q, &doc->objs.items[i]))
+        entry_locate_body(doc, os, ready, q, i))
         os->bodies_done++;
 }
 
@@ -297,10 +319,10 @@ void object_scan_bodies(pdf_doc *doc, object_scan *os, int32_t ready)
     if (!bodies_may_run(doc, os, ready))
         return;
     for (; os->bodies_done < doc->objs.count; os->bodies_done++) {
-        obj_entry *e = &doc->objs.items[os->bodies_done];
+        const obj_entry &e = doc->objs.items[os->bodies_done];
         // Read forwards again, the header ends just past its "obj".
-        int32_t q = obj_header_skip(doc->data, e->obj_off, doc->size, SPACE_C) - 3;
-        if (!entry_locate_body(doc, os, ready, q, e))
+        int32_t q = obj_header_skip(doc->data, e.obj_off, doc->size, SPACE_C) - 3;
+        if (!entry_locate_body(doc, os, ready, q, os->bodies_done))
             return;
     }
 }
@@ -331,7 +353,25 @@ void object_scan_finish(pdf_doc *doc, object_scan *os)
 void object_scan_free(object_scan *os)
 {
     std::free(os->trailers);
+    std::free(os->named_objstm);
     *os = object_scan{};
+}
+
+objstm_marks object_scan_marks(const object_scan *os)
+{
+    if (os->marks_lost)
+        return objstm_marks{nullptr, 0};
+    return objstm_marks{os->named_objstm, os->marks_count};
+}
+
+bool entry_names_objstm(const pdf_doc *doc, const objstm_marks &marks, int32_t i)
+{
+    const obj_entry &e = doc->objs.items[i];
+    if (e.compressed || !e.has_stream)
+        return false;
+    if (marks.named && i < marks.count)
+        return marks.named[i] != 0;
+    return find_name(doc->data, doc->size, e.dict_off, e.dict_end, "ObjStm") >= 0;
 }
 
 void index_scan_objects(pdf_doc *doc)
@@ -575,13 +615,6 @@ void index_object_ends(pdf_doc *doc)
 
 namespace {
 
-// A stream whose dictionary names /ObjStm: its objects are represented by
-// the compressed entries made from it, never by the container itself.
-bool entry_is_container(const pdf_doc *doc, const obj_entry &e)
-{
-    return !e.compressed && e.has_stream &&
-           find_name(doc->data, doc->size, e.dict_off, e.dict_end, "ObjStm") >= 0;
-}
 
 bool num_in_range(int32_t num)
 {
@@ -662,8 +695,11 @@ void index_build_lookup(pdf_doc *doc)
 
 }  // namespace
 
-void index_resolve_duplicates(pdf_doc *doc)
+void index_resolve_duplicates(pdf_doc *doc, const objstm_marks &marks)
 {
+    // A container (a stream whose dictionary names /ObjStm): its objects
+    // are represented by the compressed entries made from it, never by the
+    // container itself.
     objvec *objs = &doc->objs;
     size_t n = static_cast<size_t>(objs->count);
     unsigned char *flags = static_cast<unsigned char *>(std::calloc(n ? 2 * n : 2, 1));
@@ -671,7 +707,7 @@ void index_resolve_duplicates(pdf_doc *doc)
     unsigned char *keep = flags ? flags + n : nullptr;
     if (flags) {
         for (int32_t i = 0; i < objs->count; i++)
-            container[i] = entry_is_container(doc, objs->items[i]);
+            container[i] = entry_names_objstm(doc, marks, i);
         if (!dedup_mark(doc, container, keep))
             dedup_mark_reduced(doc, container, keep);
     }
@@ -687,7 +723,7 @@ void index_resolve_duplicates(pdf_doc *doc)
             // No memory even for the flags: keep every in-range plain
             // definition that is not a container.
             const obj_entry &e = objs->items[i];
-            kept = num_in_range(e.num) && !e.compressed && !entry_is_container(doc, e);
+            kept = num_in_range(e.num) && !e.compressed && !entry_names_objstm(doc, marks, i);
         }
         if (!kept)
             continue;

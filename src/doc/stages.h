@@ -23,6 +23,20 @@ struct object_scan {
     // The list was given up (too long, or no memory): the trailer stage
     // searches for itself.
     int32_t trailers_lost;
+    // Per entry appended, 1 for a stream whose dictionary names /ObjStm,
+    // noted while the dictionary was at hand; given up without memory.
+    unsigned char *named_objstm;
+    int32_t marks_count;
+    int32_t marks_cap;
+    int32_t marks_lost;
+};
+
+// Which entries are streams whose dictionary names /ObjStm (the object
+// streams and duplicate resolution ask it of every stream), as an object
+// scan noted them: a byte for each of the first `count` entries, or none.
+struct objstm_marks {
+    const unsigned char *named;
+    int32_t count;
 };
 
 object_scan object_scan_begin(int32_t size);
@@ -35,6 +49,13 @@ void object_scan_feed(pdf_doc *doc, object_scan *os, int32_t ready);
 void object_scan_finish(pdf_doc *doc, object_scan *os);
 
 void object_scan_free(object_scan *os);
+
+// The marks of a finished scan, valid until it is freed.
+objstm_marks object_scan_marks(const object_scan *os);
+
+// Whether entry i is a plain stream whose dictionary names /ObjStm: from
+// the marks when they hold it, else by a search of the dictionary.
+bool entry_names_objstm(const pdf_doc *doc, const objstm_marks &marks, int32_t i);
 
 // The whole object scan over the file image at once.
 void index_scan_objects(pdf_doc *doc);
@@ -58,10 +79,10 @@ void security_open(pdf_doc *doc);
 // Decompresses every /ObjStm stream into objstm_bufs, after decrypting it
 // in an opened encrypted document, and appends one compressed entry per
 // object it holds.
-void objstm_expand_all(pdf_doc *doc);
+void objstm_expand_all(pdf_doc *doc, const objstm_marks &marks = objstm_marks{});
 
 // Keeps one definition per object number, sets max_num and builds by_num.
-void index_resolve_duplicates(pdf_doc *doc);
+void index_resolve_duplicates(pdf_doc *doc, const objstm_marks &marks = objstm_marks{});
 
 // Chooses the catalog and flattens the page tree into doc->pages. 0 on
 // success; -1 with one message naming path.
