@@ -260,6 +260,10 @@ struct indexed_in_parts {
         trailer_read_chain(&doc, part == 0 ? nullptr : &scan);
         index_stream_extents(&doc);
         index_object_ends(&doc);
+        // Which streams are object streams: as the scan noted, or searched.
+        objstm_marks marks = part == 0 ? objstm_marks{} : object_scan_marks(&scan);
+        objstm_expand_all(&doc, marks);
+        index_resolve_duplicates(&doc, marks);
     }
     ~indexed_in_parts()
     {
@@ -273,12 +277,15 @@ std::string index_summary(const pdf_doc &d)
 {
     std::string s = "root " + std::to_string(d.root_num) + " info " + std::to_string(d.info_num) +
                     " encrypted " + std::to_string(d.encrypted) + " work " +
-                    std::to_string(d.index_work) + "\n";
+                    std::to_string(d.index_work) + " max " + std::to_string(d.max_num) +
+                    " object streams " + std::to_string(d.objstm_count) + "\n";
     for (int32_t i = 0; i < d.objs.count; i++) {
         const obj_entry &e = d.objs.items[i];
         for (int32_t v : {e.num, e.gen, e.obj_off, e.dict_off, e.dict_end, e.data_off, e.data_end,
-                          e.endobj_off, e.has_stream})
+                          e.endobj_off, e.has_stream, e.compressed, e.text_len})
             s += std::to_string(v) + " ";
+        if (e.compressed)
+            s += entry_text(e);
         s += "\n";
     }
     return s;
@@ -323,8 +330,9 @@ std::string awkward_pdf()
 // any size, down to single bytes (every keyword, dictionary, stream and
 // comment then ends somewhere beyond what has been read), leave the index,
 // the trailer facts and the scan's spending exactly as one scan of the
-// whole file does: on the fixture documents, on awkward objects, and where
-// the dictionary searches' budget runs out and entries wait for the end.
+// whole file does, and the object streams it notes are those the later
+// stages find: on the fixture documents, on awkward objects, and where the
+// dictionary searches' budget runs out and entries wait for the end.
 TEST(ObjectScan, ReadingInPartsChangesNothing)
 {
     std::vector<std::pair<std::string, std::string>> docs = fixture_documents();
