@@ -207,10 +207,9 @@ lex_step lex_construct(const unsigned char *buf, int32_t pos, int32_t limit)
 
 namespace {
 
-// Bytes a walk over dictionaries and arrays must stop at: those that may
-// open or close a construct ('%', '(', '<', '>'), and the delimiters the
-// walks look for ('/', '[', ']'). Every other byte is passed over by a
-// tight loop, as most of an object's text is.
+// Bytes the walk over an array must stop at: those that may open or close
+// a construct ('%', '(', '<', '>'), and the brackets ('[', ']'). Every
+// other byte is passed over by a tight loop, as most of an array's text is.
 struct stop_table {
     bool stop[256];
 };
@@ -218,7 +217,7 @@ struct stop_table {
 constexpr stop_table make_stop_table()
 {
     stop_table t{};
-    for (const char *p = "%(<>/[]"; *p; p++)
+    for (const char *p = "%(<>[]"; *p; p++)
         t.stop[static_cast<unsigned char>(*p)] = true;
     return t;
 }
