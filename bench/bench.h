@@ -23,6 +23,18 @@ std::string burst_deflate(const std::string &data);
 // is some.
 std::string split_dir();
 
+// The generated inputs of the sections, for bench_write_inputs.
+std::string bench_load_input(int pages, int stream_bytes, bool endobj);
+std::string bench_split_input();
+std::string bench_burst_input();
+std::string bench_nav_input(bool with_nav);
+
+// Writes every document the benchmark and the test suite generate (the
+// sections' inputs, the fixture documents, the hostile documents as the
+// bounds tests make them) into dir, for the differential check
+// (bench/diffcheck.py). False when one cannot be written.
+bool bench_write_inputs(const std::string &dir);
+
 // Sections, each printing its own figures.
 void bench_crypt();
 void bench_inflate();
@@ -33,5 +45,6 @@ void bench_burst();
 void bench_burst_encrypted();
 void bench_nav();
 void bench_threads();
+void bench_peers();
 
 #endif

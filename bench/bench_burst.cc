@@ -212,6 +212,11 @@ std::string burst_deflate(const std::string &data)
     return zlib_stored_stream(data);
 }
 
+std::string bench_burst_input()
+{
+    return burst_pdf();
+}
+
 void bench_burst()
 {
     std::string dir = split_dir();

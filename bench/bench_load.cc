@@ -122,6 +122,11 @@ void report(const char *name, const std::string &path)
 
 }  // namespace
 
+std::string bench_load_input(int pages, int stream_bytes, bool endobj)
+{
+    return large_pdf(pages, stream_bytes, endobj);
+}
+
 void bench_load()
 {
     std::printf("load: page count of generated files (best of 5; ratio = qpdf time / ours)\n");

@@ -217,6 +217,11 @@ size_t count_of(const std::string &bytes, const char *what)
 
 }  // namespace
 
+std::string bench_nav_input(bool with_nav)
+{
+    return nav_pdf(with_nav);
+}
+
 void bench_nav()
 {
     std::printf("\n== Navigation: a %d-page manual, %d outline items, %d named destinations\n",

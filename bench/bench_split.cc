@@ -206,6 +206,11 @@ void report(const char *job, timing ours, const std::string &out_path, const std
 
 }  // namespace
 
+std::string bench_split_input()
+{
+    return bench_pdf(BENCH_PAGES);
+}
+
 // Outputs go to memory-backed storage when there is some, so that the
 // figures show the splitting rather than the disk (every-page output is
 // about a gigabyte).

@@ -53,8 +53,13 @@ const std::string &bench_dir()
 
 int main(int argc, char **argv)
 {
+    // "inputs DIR" writes the generated documents for the differential
+    // check instead of timing anything.
+    if (argc == 3 && std::strcmp(argv[1], "inputs") == 0)
+        return bench_write_inputs(argv[2]) ? 0 : 1;
     // Optional section names select what runs: crypt, inflate, load, objstm,
-    // split, burst, burst-encrypted, nav, threads.
+    // split, burst, burst-encrypted, nav, threads, peers (large real files named
+    // by ROREZIDE_BENCH_FILES; skipped without it).
     auto wanted = [&](const char *name) {
         if (argc < 2)
             return true;
@@ -81,6 +86,8 @@ int main(int argc, char **argv)
         bench_nav();
     if (wanted("threads"))
         bench_threads();
+    if (wanted("peers"))
+        bench_peers();
     if (!std::getenv("ROREZIDE_BENCH_KEEP"))
         std::system(("rm -rf '" + bench_dir() + "'").c_str());
     return 0;

@@ -6,6 +6,9 @@
 #ifndef _WIN32
 #include <unistd.h>
 #endif
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +23,53 @@ namespace {
 // Positions are signed 32-bit offsets into the file image, so a file of
 // 2 GiB or more cannot be addressed and is refused before any allocation.
 constexpr int64_t MAX_INPUT_SIZE = INT64_C(0x7FFFFFFF);
+
+// The file is read in parts of this size, each searched by the object scan
+// as soon as it has arrived, while its bytes are still in the processor's
+// cache: the search then costs no second pass over memory.
+constexpr int32_t READ_PART = 256 * 1024;
+
+// The size of the huge pages the image is backed with where it can be.
+constexpr uintptr_t HUGE_PAGE = uintptr_t(2) << 20;
+
+// A buffer for the file image. Filling freshly allocated memory costs a
+// page fault and a zeroed page for every 4 KiB, which for a file of tens of
+// megabytes takes longer than copying it in; where the kernel backs memory
+// with huge pages on request (Linux, MADV_HUGEPAGE), a large image starts
+// on a huge page and asks for them. Only the whole huge pages of the image
+// are advised, so it holds exactly the memory a plain allocation holds,
+// and the advice is only that: when it is refused, the buffer is used as
+// it is. The file itself is never mapped: another process truncating it
+// would make every later access to the lost pages raise SIGBUS, which a
+// library cannot catch without taking over the host's signal handling.
+unsigned char *image_alloc(int64_t size)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (static_cast<uint64_t>(size) >= 2 * HUGE_PAGE) {
+        void *p = nullptr;
+        if (posix_memalign(&p, HUGE_PAGE, static_cast<size_t>(size)) != 0)
+            return nullptr;
+        madvise(p, static_cast<size_t>(size) & ~(HUGE_PAGE - 1), MADV_HUGEPAGE);
+        return static_cast<unsigned char *>(p);
+    }
+#endif
+    return static_cast<unsigned char *>(std::malloc(static_cast<size_t>(size)));
+}
+
+// Reads the whole file into doc->data part by part, feeding the
+// object scan. False when a read delivers less than asked.
+bool image_read(FILE *f, pdf_doc *doc, object_scan *scan)
+{
+    int32_t got = 0;
+    while (got < doc->size) {
+        size_t want = static_cast<size_t>(doc->size - got < READ_PART ? doc->size - got : READ_PART);
+        if (std::fread(doc->data + got, 1, want, f) != want)
+            return false;
+        got += static_cast<int32_t>(want);
+        object_scan_feed(doc, scan, got);
+    }
+    return true;
+}
 
 // Opens path for reading when it names a regular file (through any
 // symbolic links), else returns null. A directory, a device or a FIFO is
@@ -51,8 +101,9 @@ FILE *open_regular_file(const char *path)
 #endif
 }
 
-// The whole file image in one allocation and one read.
-int doc_read_file(const char *path, pdf_doc *doc)
+// The whole file image in one allocation, with the object scan run over
+// it as it is read.
+int doc_read_file(const char *path, pdf_doc *doc, object_scan *scan)
 {
     if (!path) {
         set_error("NULL input path");
@@ -79,9 +130,9 @@ int doc_read_file(const char *path, pdf_doc *doc)
         set_error("File too short to be a valid PDF: '%s'", path);
         return -1;
     }
-    doc->data = static_cast<unsigned char *>(std::malloc(static_cast<size_t>(size)));
-    if (!doc->data ||
-        std::fread(doc->data, 1, static_cast<size_t>(size), f) != static_cast<size_t>(size)) {
+    doc->data = image_alloc(size);
+    *scan = object_scan_begin(doc->size);
+    if (!doc->data || !image_read(f, doc, scan)) {
         std::fclose(f);
         std::free(doc->data);
         doc->data = nullptr;
@@ -119,24 +170,37 @@ int doc_check_index(const pdf_doc *doc, const char *path)
     return 0;
 }
 
+// The stages after the read that build the index, the object scan's
+// findings at hand. False when an entry was lost for want of memory.
+bool doc_index(pdf_doc *doc, object_scan *scan)
+{
+    object_scan_finish(doc, scan);
+    trailer_read_chain(doc, scan);
+    index_stream_extents(doc);
+    index_object_ends(doc);
+    security_open(doc);
+    objstm_expand_all(doc, object_scan_marks(scan));
+    if (doc->objs.lost)
+        return false;
+    index_resolve_duplicates(doc, object_scan_marks(scan));
+    return true;
+}
+
 }  // namespace
 
 int doc_load(const char *path, pdf_doc *doc)
 {
     std::memset(doc, 0, sizeof *doc);
-    if (doc_read_file(path, doc) < 0)
+    object_scan scan{};
+    int rc = doc_read_file(path, doc, &scan);
+    bool whole = rc == 0 && doc_index(doc, &scan);
+    object_scan_free(&scan);
+    if (rc < 0)
         return -1;
-    trailer_read_chain(doc);
-    index_scan_objects(doc);
-    index_stream_extents(doc);
-    index_object_ends(doc);
-    security_open(doc);
-    objstm_expand_all(doc);
-    if (doc->objs.lost) {
+    if (!whole) {
         set_error("Out of memory");
         return -1;
     }
-    index_resolve_duplicates(doc);
     if (doc_check_index(doc, path) < 0)
         return -1;
     return pages_load_tree(doc, path);

@@ -73,10 +73,11 @@ int32_t dict_int(const pdf_doc *doc, const obj_entry &e, const char *name, bool 
                      doc->size);
 }
 
-// True when the entry is an object stream worth expanding; fills *info.
-bool objstm_select(const pdf_doc *doc, const obj_entry &e, objstm_info *info)
+// True when entry i is an object stream worth expanding; fills *info.
+bool objstm_select(const pdf_doc *doc, const objstm_marks &marks, int32_t i, objstm_info *info)
 {
-    if (!e.has_stream || find_name(doc->data, doc->size, e.dict_off, e.dict_end, "ObjStm") < 0)
+    const obj_entry &e = doc->objs.items[i];
+    if (!e.has_stream || !entry_names_objstm(doc, marks, i))
         return false;
     bool has_n, has_first;
     info->n = dict_int(doc, e, "N", &has_n);
@@ -285,7 +286,7 @@ bool objstm_names_filter(const pdf_doc *doc, const obj_entry &e)
 
 }  // namespace
 
-void objstm_expand_all(pdf_doc *doc)
+void objstm_expand_all(pdf_doc *doc, const objstm_marks &marks)
 {
     int64_t size = doc->size;
     bool encrypted = doc->crypt.opened && doc->crypt.streams != OBJCRYPT_IDENTITY;
@@ -295,7 +296,7 @@ void objstm_expand_all(pdf_doc *doc)
     int32_t scanned = doc->objs.count;  // entries appended here are not revisited
     for (int32_t i = 0; i < scanned && b.read > 0; i++) {
         objstm_info info;
-        if (!objstm_select(doc, doc->objs.items[i], &info))
+        if (!objstm_select(doc, marks, i, &info))
             continue;
         const unsigned char *src = doc->data + info.data_off;
         int32_t src_len = info.data_len;

@@ -296,10 +296,15 @@ void walk_sections(trailer_ctx *ctx, const unsigned char *data, int32_t size,
 }
 
 // Every classic trailer of the file, in file order, until one declares
-// /Encrypt.
+// /Encrypt: those the object scan listed, or those a search finds.
 void read_all_trailers(trailer_ctx *ctx, const unsigned char *data, int32_t size,
-                       pdf_doc *doc)
+                       const object_scan *listed, pdf_doc *doc)
 {
+    if (listed && !listed->trailers_lost) {
+        for (int32_t k = 0; k < listed->trailer_count && !doc->encrypted; k++)
+            parse_trailer_dict(ctx, data, size, listed->trailers[k], false, doc);
+        return;
+    }
     for (int32_t t = find_kw(data, size, 0, "trailer"); t >= 0 && !doc->encrypted;
          t = find_kw(data, size, t + 7, "trailer"))
         parse_trailer_dict(ctx, data, size, t, false, doc);
@@ -307,7 +312,7 @@ void read_all_trailers(trailer_ctx *ctx, const unsigned char *data, int32_t size
 
 }  // namespace
 
-void trailer_read_chain(pdf_doc *doc)
+void trailer_read_chain(pdf_doc *doc, const object_scan *listed)
 {
     const unsigned char *data = doc->data;
     int32_t size = doc->size;
@@ -325,7 +330,7 @@ void trailer_read_chain(pdf_doc *doc)
     if (first >= 0 && first < size)
         walk_sections(&ctx, data, size, first, doc);
     if (!doc->encrypted)
-        read_all_trailers(&ctx, data, size, doc);
+        read_all_trailers(&ctx, data, size, listed, doc);
     doc->trailer_work = ctx.startxref.examined + ctx.root.names.examined +
                         ctx.info.names.examined + ctx.encrypt.examined + ctx.root.tried +
                         ctx.info.tried;

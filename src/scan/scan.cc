@@ -2,12 +2,18 @@
 
 #include <cstring>
 
+#include "scan/bytes.h"
+
 namespace {
 
 int32_t min32(int32_t a, int32_t b)
 {
     return a < b ? a : b;
 }
+
+// Names find_name looks for fit in a pattern of this many bytes with their
+// slash; the library's own names are far shorter.
+constexpr int32_t NAME_PATTERN_ROOM = 48;
 
 int32_t kw_len(const char *kw)
 {
@@ -21,56 +27,6 @@ int32_t find_byte(const unsigned char *buf, int32_t from, int32_t limit, unsigne
         return -1;
     const void *hit = std::memchr(buf + from, c, static_cast<size_t>(limit - from));
     return hit ? static_cast<int32_t>(static_cast<const unsigned char *>(hit) - buf) : -1;
-}
-
-// How often a byte turns up in PDF text, roughly: white space, digits and
-// the letters of common words and operators are frequent; capitals (other
-// than the R of references and the T of text operators) and rare letters
-// are not. Only the order matters.
-constexpr int byte_commonness(unsigned char c)
-{
-    if (c == ' ' || c == '\n' || c == '\r' || is_digit(c))
-        return 9;
-    for (const char *p = "etaoinsrhldcu/R<>[]()T."; *p; p++)
-        if (c == static_cast<unsigned char>(*p))
-            return 8;
-    for (const char *p = "mfpgwybvkJ"; *p; p++)
-        if (c == static_cast<unsigned char>(*p))
-            return 5;
-    return 2;
-}
-
-// Index of the pattern's least common byte: the one memchr looks for.
-int32_t rare_index(const char *pat, int32_t n)
-{
-    int32_t best = 0;
-    for (int32_t i = 1; i < n; i++)
-        if (byte_commonness(static_cast<unsigned char>(pat[i])) <
-            byte_commonness(static_cast<unsigned char>(pat[best])))
-            best = i;
-    return best;
-}
-
-// First position p in [from, last] where the n bytes of pat stand, or -1.
-// Candidates come from memchr over the pattern's rarest byte, so long runs
-// of text cost one library call rather than one comparison per byte.
-int32_t find_bytes(const unsigned char *buf, int32_t from, int32_t last, const char *pat, int32_t n)
-{
-    if (from > last)
-        return -1;
-    int32_t k = rare_index(pat, n);
-    unsigned char rare = static_cast<unsigned char>(pat[k]);
-    for (int32_t q = from + k; q <= last + k;) {
-        const void *hit = std::memchr(buf + q, rare, static_cast<size_t>(last + k - q + 1));
-        if (!hit)
-            return -1;
-        int32_t p = static_cast<int32_t>(static_cast<const unsigned char *>(hit) - buf) - k;
-        if (buf[p] == static_cast<unsigned char>(pat[0]) &&
-            std::memcmp(buf + p, pat, static_cast<size_t>(n)) == 0)
-            return p;
-        q = p + k + 1;
-    }
-    return -1;
 }
 
 }  // namespace
@@ -251,10 +207,9 @@ lex_step lex_construct(const unsigned char *buf, int32_t pos, int32_t limit)
 
 namespace {
 
-// Bytes a walk over dictionaries and arrays must stop at: those that may
-// open or close a construct ('%', '(', '<', '>'), and the delimiters the
-// walks look for ('/', '[', ']'). Every other byte is passed over by a
-// tight loop, as most of an object's text is.
+// Bytes the walk over an array must stop at: those that may open or close
+// a construct ('%', '(', '<', '>'), and the brackets ('[', ']'). Every
+// other byte is passed over by a tight loop, as most of an array's text is.
 struct stop_table {
     bool stop[256];
 };
@@ -262,12 +217,18 @@ struct stop_table {
 constexpr stop_table make_stop_table()
 {
     stop_table t{};
-    for (const char *p = "%(<>/[]"; *p; p++)
+    for (const char *p = "%(<>[]"; *p; p++)
         t.stop[static_cast<unsigned char>(*p)] = true;
     return t;
 }
 
 constexpr stop_table WALK_STOPS = make_stop_table();
+
+// The bytes that open or close a construct.
+constexpr byte_set CONSTRUCT_OPENERS = {{'%', '(', '<', '>', '>', '>'}};
+
+// What starts a comment or ends a line.
+constexpr byte_set LINE_MARKS = {{'%', '\n', '\r', '\r', '\r', '\r'}};
 
 // The first position from i below limit holding a byte a walk stops at,
 // or limit.
@@ -287,45 +248,73 @@ bool name_at(const unsigned char *buf, int32_t pos, int32_t limit, const char *n
            (pos + n == limit || !is_name_char(buf[pos + n]));
 }
 
-// What a depth walk looks for.
-enum walk_goal {
-    GOAL_CLOSE,    // the ">>" that brings the depth from 1 to 0; the depth may
-                   // go below 0, and a walk started inside a dictionary finds
-                   // nothing
-    GOAL_KEY_TOP,  // a /name at depth 0 or 1; ">>" never takes the depth below 0
-    GOAL_KEY_OWN,  // a /name at depth exactly 1
+// What a key walk looks for.
+enum key_goal {
+    KEY_TOP,  // a /name at depth 0 or 1; ">>" never takes the depth below 0
+    KEY_OWN,  // a /name at depth exactly 1
 };
 
-// The depth walk over buf[start, limit): "<<" and ">>" of the walk count,
-// strings, hex strings and comments are stepped over. Returns the position
-// of what goal names (the ">>", or the key's '/'), or -1.
-inline int32_t depth_walk(const unsigned char *buf, int32_t start, int32_t limit,
-                          walk_goal goal, const char *name)
+// The walk for a dictionary's close over buf[start, limit): "<<" and ">>"
+// count, strings, hex strings and comments are stepped over; the depth may
+// go below 0, and a walk started inside a dictionary finds nothing. Returns
+// the position of the ">>" that brings the depth from 1 to 0, or -1.
+int32_t close_walk(const unsigned char *buf, int32_t start, int32_t limit)
 {
     if (start < 0 || start >= limit)
         return -1;
-    int32_t n = name ? kw_len(name) : 0;
     int depth = 0;
     for (int32_t i = start; i < limit;) {
-        i = skip_to_stop(buf, i, limit);
+        // No other byte matters: the rest passes many bytes at a time
+        // (every object's dictionary is walked so at load).
+        i = bytes_find_set(buf, i, limit, CONSTRUCT_OPENERS);
         if (i >= limit)
             break;
         lex_step s = lex_next(buf, i, limit);
         if (s.kind == LEX_END)
             return -1;
-        if (s.kind == LEX_DICT_OPEN) {
+        if (s.kind == LEX_DICT_OPEN)
             depth++;
-        } else if (s.kind == LEX_DICT_CLOSE) {
-            if (goal == GOAL_CLOSE && --depth == 0)
-                return i;
-            if (goal != GOAL_CLOSE && depth > 0)
-                depth--;
-        } else if (goal != GOAL_CLOSE && s.kind == LEX_BYTE && buf[i] == '/' &&
-                   (depth == 1 || (depth == 0 && goal == GOAL_KEY_TOP)) &&
-                   name_at(buf, i + 1, limit, name, n)) {
+        else if (s.kind == LEX_DICT_CLOSE && --depth == 0)
             return i;
-        }
         i = s.next;
+    }
+    return -1;
+}
+
+// The walk for a key over buf[start, limit), with the depth counted as
+// close_walk counts it: the '/' of the first /name standing outside every
+// string, hex string and comment at the depth the goal asks for, or -1
+// (also when a construct runs to the limit before one is found). The
+// places where /name stands are found by a search, and the walk steps only
+// from construct to construct, deciding at what depth each place stands.
+int32_t key_walk(const unsigned char *buf, int32_t start, int32_t limit, key_goal goal,
+                 const char *name)
+{
+    if (start < 0 || start >= limit)
+        return -1;
+    int depth = 0;
+    int32_t place = find_name(buf, limit, start, limit, name);
+    for (int32_t i = start; i < limit;) {
+        i = bytes_find_set(buf, i, limit, CONSTRUCT_OPENERS);
+        // A place before the next construct stands at the current depth.
+        if (place >= 0 && place < i) {
+            if (depth == 1 || (depth == 0 && goal == KEY_TOP))
+                return place;
+            place = find_name(buf, limit, i, limit, name);
+        }
+        if (i >= limit)
+            break;
+        lex_step s = lex_next(buf, i, limit);
+        if (s.kind == LEX_END)
+            return -1;
+        if (s.kind == LEX_DICT_OPEN)
+            depth++;
+        else if (s.kind == LEX_DICT_CLOSE && depth > 0)
+            depth--;
+        i = s.next;
+        // A place inside the construct stepped over is none.
+        if (place >= 0 && place < i)
+            place = find_name(buf, limit, i, limit, name);
     }
     return -1;
 }
@@ -343,9 +332,7 @@ int32_t comment_holding(const unsigned char *buf, comment_walk *w, int32_t targe
     // the one that held an earlier target.
     if (target < w->pos)
         return w->in_comment ? w->pos : -1;
-    int32_t p = target;
-    while (p > w->pos && buf[p - 1] != '%' && buf[p - 1] != '\n' && buf[p - 1] != '\r')
-        p--;
+    int32_t p = bytes_find_set_back(buf, w->pos, target, LINE_MARKS) + 1;
     w->examined += target - p;
     if (p == w->pos || buf[p - 1] != '%')
         return -1;
@@ -365,7 +352,7 @@ int32_t comment_holding(const unsigned char *buf, comment_walk *w, int32_t targe
 
 int32_t find_dict_close(const unsigned char *buf, int32_t len, int32_t start, int32_t end)
 {
-    return depth_walk(buf, start, min32(len, end), GOAL_CLOSE, nullptr);
+    return close_walk(buf, start, min32(len, end));
 }
 
 int32_t skip_array(const unsigned char *buf, int32_t open, int32_t limit)
@@ -678,8 +665,8 @@ int32_t find_kw(const unsigned char *buf, int32_t end, int32_t start, const char
     if (n == 0 || start < 0)
         return -1;
     int32_t last = end - n;  // last position the keyword fits at
-    for (int32_t p = find_bytes(buf, start, last, kw, n); p >= 0;
-         p = find_bytes(buf, p + 1, last, kw, n)) {
+    for (int32_t p = bytes_find(buf, start, last, kw, n); p >= 0;
+         p = bytes_find(buf, p + 1, last, kw, n)) {
         if (p > 0 && is_name_char(buf[p - 1]))
             continue;
         if (p + n == end || !is_name_char(buf[p + n]))
@@ -693,15 +680,25 @@ int32_t find_name(const unsigned char *buf, int32_t len, int32_t start, int32_t 
 {
     int32_t limit = min32(len, end);
     int32_t n = kw_len(name);
-    if (start < 0 || static_cast<int64_t>(start) + n + 1 > limit)
+    if (n == 0 || start < 0 || static_cast<int64_t>(start) + n + 1 > limit)
         return -1;
     int32_t last = limit - n - 1;  // last position the slash can stand at
-    for (int32_t p = find_bytes(buf, start + 1, last + 1, name, n); p >= 0;
-         p = find_bytes(buf, p + 1, last + 1, name, n)) {
-        if (buf[p - 1] != '/')
-            continue;
-        if (p + n == limit || !is_name_char(buf[p + n]))
-            return p - 1;
+    // The slash is searched for with the name: a name's text alone ("R" of
+    // /Rotate, "Length") turns up far more often than the name.
+    char pat[NAME_PATTERN_ROOM];
+    if (n + 1 > NAME_PATTERN_ROOM) {
+        for (int32_t p = bytes_find(buf, start + 1, last + 1, name, n); p >= 0;
+             p = bytes_find(buf, p + 1, last + 1, name, n))
+            if (buf[p - 1] == '/' && (p + n == limit || !is_name_char(buf[p + n])))
+                return p - 1;
+        return -1;
+    }
+    pat[0] = '/';
+    std::memcpy(pat + 1, name, static_cast<size_t>(n));
+    for (int32_t p = bytes_find(buf, start, last, pat, n + 1); p >= 0;
+         p = bytes_find(buf, p + 1, last, pat, n + 1)) {
+        if (p + 1 + n == limit || !is_name_char(buf[p + 1 + n]))
+            return p;
     }
     return -1;
 }
@@ -727,13 +724,13 @@ int32_t find_names(const unsigned char *buf, int32_t start, int32_t end,
 int32_t find_key_top(const unsigned char *buf, int32_t len, int32_t start, int32_t end,
                      const char *name)
 {
-    return depth_walk(buf, start, min32(len, end), GOAL_KEY_TOP, name);
+    return key_walk(buf, start, min32(len, end), KEY_TOP, name);
 }
 
 int32_t find_key_own(const unsigned char *buf, int32_t len, int32_t start, int32_t end,
                      const char *name)
 {
-    return depth_walk(buf, start, min32(len, end), GOAL_KEY_OWN, name);
+    return key_walk(buf, start, min32(len, end), KEY_OWN, name);
 }
 
 int32_t find_name_top(const unsigned char *buf, int32_t len, int32_t start, int32_t end)

@@ -217,3 +217,138 @@ TEST(ObjectScan, UnclosedDictionariesStayLinear)
     EXPECT_LE(d.doc.index_work, 20 * size);
     EXPECT_GE(d.doc.index_work, size);
 }
+
+namespace {
+
+// Bytes not yet read, as a test sees them: keywords and delimiters from
+// the first one on (which keyword first, by variant), so that a search
+// reading beyond what has been read takes them for what follows and
+// decides differently.
+void unread_bytes(unsigned char *data, int32_t from, int32_t size, int variant)
+{
+    const char *junk = variant == 0 ? "endstream\nendobj >> stream 1 0 obj trailer 1 0 R %\n<< "
+                                    : "endobj\nendstream >> 1 0 obj stream trailer 1 R<<%\n ";
+    for (int32_t i = 0; junk[i] && from + i < size; i++)
+        data[from + i] = static_cast<unsigned char>(junk[i]);
+}
+
+// The index stages over the bytes with the object scan fed `part` bytes at
+// a time, as the load feeds it while reading, or at once with part 0.
+struct indexed_in_parts {
+    pdf_doc doc{};
+    object_scan scan{};
+    indexed_in_parts(const std::string &bytes, int32_t part, int variant = 0)
+    {
+        doc.size = static_cast<int32_t>(bytes.size());
+        doc.data = static_cast<unsigned char *>(std::malloc(bytes.size() + 1));
+        std::memset(doc.data, ' ', bytes.size());
+        doc.root_num = doc.info_num = -1;
+        if (part == 0) {
+            std::memcpy(doc.data, bytes.data(), bytes.size());
+            index_scan_objects(&doc);
+        } else {
+            scan = object_scan_begin(doc.size);
+            for (int32_t ready = 0; ready < doc.size;) {
+                int32_t from = ready;
+                ready = doc.size - ready < part ? doc.size : ready + part;
+                std::memcpy(doc.data + from, bytes.data() + from, static_cast<size_t>(ready - from));
+                unread_bytes(doc.data, ready, doc.size, variant);
+                object_scan_feed(&doc, &scan, ready);
+            }
+            object_scan_finish(&doc, &scan);
+        }
+        trailer_read_chain(&doc, part == 0 ? nullptr : &scan);
+        index_stream_extents(&doc);
+        index_object_ends(&doc);
+        // Which streams are object streams: as the scan noted, or searched.
+        objstm_marks marks = part == 0 ? objstm_marks{} : object_scan_marks(&scan);
+        objstm_expand_all(&doc, marks);
+        index_resolve_duplicates(&doc, marks);
+    }
+    ~indexed_in_parts()
+    {
+        object_scan_free(&scan);
+        doc_free(&doc);
+    }
+};
+
+// What the index stages leave, entry by entry, as text.
+std::string index_summary(const pdf_doc &d)
+{
+    std::string s = "root " + std::to_string(d.root_num) + " info " + std::to_string(d.info_num) +
+                    " encrypted " + std::to_string(d.encrypted) + " work " +
+                    std::to_string(d.index_work) + " max " + std::to_string(d.max_num) +
+                    " object streams " + std::to_string(d.objstm_count) + "\n";
+    for (int32_t i = 0; i < d.objs.count; i++) {
+        const obj_entry &e = d.objs.items[i];
+        for (int32_t v : {e.num, e.gen, e.obj_off, e.dict_off, e.dict_end, e.data_off, e.data_end,
+                          e.endobj_off, e.has_stream, e.compressed, e.text_len})
+            s += std::to_string(v) + " ";
+        if (e.compressed)
+            s += entry_text(e);
+        s += "\n";
+    }
+    return s;
+}
+
+// Objects whose every part the scan may meet at the end of what has been
+// read: comments after headers and lengths, dictionaries with strings and
+// nested dictionaries, lengths direct, indirect (defined before and after
+// the stream), wrong and missing, keywords at the end of the file.
+std::string awkward_pdf()
+{
+    std::string s = "%PDF-1.4\n";
+    s += "1 0 obj % the catalog\n<< /Type /Catalog /Pages 2 0 R /Note (a >> b) >>\nendobj\n";
+    s += "2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 /D << /E << /F 1 >> >> >>\nendobj\n";
+    s += "9 0 obj 11 endobj\n";
+    s += "3 0 obj<</Type/Page/Parent 2 0 R/Contents 4 0 R>>endobj\n";
+    s += "4 0 obj\n<< /Length 11 >>\nstream\nq 1 0 0 1 Q\nendstream\nendobj\n";
+    s += "5 0 obj\n<< /Length % comment\n 5 >>\nstream\r\nabcde\r\nendstream endobj\n";
+    s += "6 0 obj\n<< /Length 9 0 R >>\nstream\nxxxxxxxxxxx\nendstream\nendobj\n";
+    s += "7 0 obj\n<< /Length 10 0 R >>\nstream\nyyy\nendstream\nendobj\n10 0 obj 3 endobj\n";
+    s += "8 0 obj\n<< /Length 3 >>\nstream\nlonger than three\nendstream\nendobj\n";
+    s += "11 0 obj\n<< /Filter /FlateDecode >>\nstream\nno length\nendstream\n% gap\nendobj\n";
+    s += "12 0 obj\n<< /Length 4 >>\nstream\nabcd\nendstream\n";
+    // White space where a part may end: a stream of length 0 whose data is
+    // longer, one whose "endstream" and "endobj" lie apart, a dictionary
+    // whose "endobj" lies after a comment; each at several offsets.
+    std::string pad;
+    for (int k = 0; k < 8; k++, pad += "   ") {
+        std::string n = std::to_string(20 + 3 * k);
+        std::string spaces(40, ' ');
+        s += pad + n + " 0 obj\n<< /Length 0 >>\nstream\n" + spaces + "XYZ\nendstream\nendobj\n";
+        s += pad + n + "1 0 obj\n<< /Length 0 >>\nstream\n\nendstream" + spaces + "% x\nendobj\n";
+        s += pad + n + "2 0 obj\n<< /A 1 >>" + spaces + "% x\nendobj\n";
+    }
+    s += "trailer\n<< /Root 1 0 R /Info 9 0 R >>\nstartxref\n0\n%%EOF\n13 0 obj << /A 1 >> endobj";
+    return s;
+}
+
+}  // namespace
+
+// The load feeds the object scan part by part as it reads the file. Parts of
+// any size, down to single bytes (every keyword, dictionary, stream and
+// comment then ends somewhere beyond what has been read), leave the index,
+// the trailer facts and the scan's spending exactly as one scan of the
+// whole file does, and the object streams it notes are those the later
+// stages find: on the fixture documents, on awkward objects, and where the
+// dictionary searches' budget runs out and entries wait for the end.
+TEST(ObjectScan, ReadingInPartsChangesNothing)
+{
+    std::vector<std::pair<std::string, std::string>> docs = fixture_documents();
+    docs.push_back({"awkward", awkward_pdf()});
+    std::string unclosed;
+    for (int i = 1; i <= 300; i++)
+        unclosed += std::to_string(i) + " 0 obj << /A (x\n";
+    docs.push_back({"unclosed", unclosed + awkward_pdf()});
+    for (const auto &d : docs) {
+        SCOPED_TRACE(d.first);
+        std::string whole = index_summary(indexed_in_parts(d.second, 0).doc);
+        for (int variant = 0; variant < 2; variant++) {
+            for (int32_t part : {1, 2, 3, 5, 7, 11, 16, 17, 29, 64, 1000}) {
+                SCOPED_TRACE(part);
+                EXPECT_EQ(index_summary(indexed_in_parts(d.second, part, variant).doc), whole);
+            }
+        }
+    }
+}

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "doc/doc_helpers.h"
 #include "doc/stages.h"
 #include "rorezide.h"
+#include "support/hostile_docs.h"
 
 namespace {
 
@@ -215,4 +217,75 @@ TEST(TrailerChain, EncryptionValuesComeFromTheTrailerThatGaveRoot)
         EXPECT_EQ(k.dict_off < 0 ? "" : slice(t.doc, k.dict_off, k.dict_end), c.dict);
         EXPECT_EQ(k.id_off < 0 ? "" : slice(t.doc, k.id_off, k.id_end), c.id);
     }
+}
+
+namespace {
+
+// The trailer facts, as text.
+std::string trailer_facts(const pdf_doc &d)
+{
+    const doc_crypt &c = d.crypt;
+    std::string s;
+    for (int32_t v : {d.root_num, d.info_num, d.encrypted, c.dict_num, c.dict_gen, c.dict_off,
+                      c.dict_end, c.id_off, c.id_end})
+        s += std::to_string(v) + " ";
+    return s;
+}
+
+// The trailer stage reading the trailers the object scan listed.
+struct listed_trailers {
+    pdf_doc doc{};
+    object_scan scan{};
+    explicit listed_trailers(const std::string &bytes)
+    {
+        doc.data = static_cast<unsigned char *>(std::malloc(bytes.size()));
+        std::memcpy(doc.data, bytes.data(), bytes.size());
+        doc.size = static_cast<int32_t>(bytes.size());
+        doc.root_num = -1;
+        scan = object_scan_begin(doc.size);
+        object_scan_feed(&doc, &scan, doc.size);
+        object_scan_finish(&doc, &scan);
+        trailer_read_chain(&doc, &scan);
+    }
+    ~listed_trailers()
+    {
+        object_scan_free(&scan);
+        doc_free(&doc);
+    }
+};
+
+}  // namespace
+
+// The object scan lists the "trailer" keywords it meets, and the trailer
+// stage reads them in place of its own search: the same trailers, so the
+// same facts, keywords touching a name character on either side left out
+// as the search leaves them out. A file of more trailers than the list
+// holds is read by the search.
+TEST(TrailerChain, TrailersListedByTheObjectScan)
+{
+    std::string encrypt = classic("/Root 1 0 R /Encrypt 9 2 R /ID [<01><02>]");
+    std::string touching = "xtrailer << /Root 7 0 R >>\ntrailer_ << /Root 8 0 R >>\n";
+    std::vector<std::string> files = {
+        "%PDF-1.4\n" + classic("/Root 3 0 R /Info 4 0 R") + "startxref\n9\n%%EOF\n",
+        "%PDF-1.4\n" + classic("/Root 3 0 R") + "trailer<</Root 5 0 R>>\n" + touching +
+            "startxref\n9\n%%EOF",
+        "%PDF-1.4\n" + encrypt + classic("/Root 2 0 R") + "startxref\n9\n%%EOF\ntrailer",
+        many_trailers_pdf(2000),
+        incremental_pdf(),
+    };
+    for (const std::string &f : files) {
+        SCOPED_TRACE(f.substr(0, 200));
+        listed_trailers listed(f);
+        EXPECT_FALSE(listed.scan.trailers_lost);
+        EXPECT_EQ(trailer_facts(listed.doc), trailer_facts(trailers(f).doc));
+    }
+
+    std::string many = "%PDF-1.4\n";
+    for (int i = 0; i < 70000; i++)
+        many += "trailer\n";
+    many += "trailer << /Root 6 0 R >>\nstartxref\n9\n%%EOF\n";
+    listed_trailers listed(many);
+    EXPECT_TRUE(listed.scan.trailers_lost);
+    EXPECT_EQ(listed.doc.root_num, 6);
+    EXPECT_EQ(trailer_facts(listed.doc), trailer_facts(trailers(many).doc));
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -672,6 +673,11 @@ TEST(ExtractPages, RunningOutOfMemoryWhileAssemblingWritesNoFile)
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        // The heap's free space, which earlier tests may have left large
+        // enough for the whole output, goes back to the system, and large
+        // blocks come from fresh mappings.
+        malloc_trim(0);
+        mallopt(M_MMAP_THRESHOLD, 128 * 1024);
         long pages = 0;
         FILE *statm = std::fopen("/proc/self/statm", "r");
         if (!statm || std::fscanf(statm, "%ld", &pages) != 1)
