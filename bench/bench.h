@@ -19,6 +19,9 @@ double bench_count_time(const std::string &path, int runs, int *pages);
 // stored blocks: either way a /FlateDecode stream that qpdf keeps as it is.
 std::string burst_deflate(const std::string &data);
 
+// Bytes in the regular files directly inside dir, and their count.
+double dir_bytes(const std::string &dir, int *files);
+
 // A fresh directory for split outputs, in memory-backed storage when there
 // is some.
 std::string split_dir();

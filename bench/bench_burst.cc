@@ -118,25 +118,6 @@ std::string burst_pdf()
     return b.finish("/Root 1 0 R");
 }
 
-// Bytes in the regular files directly inside dir, and their count.
-double dir_bytes(const std::string &dir, int *files)
-{
-    double sum = 0;
-    *files = 0;
-    DIR *d = opendir(dir.c_str());
-    if (!d)
-        return 0;
-    while (struct dirent *e = readdir(d)) {
-        struct stat st;
-        std::string name = dir + "/" + e->d_name;
-        if (stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-            sum += static_cast<double>(st.st_size);
-            ++*files;
-        }
-    }
-    closedir(d);
-    return sum;
-}
 
 struct child_run {
     double wall;     // seconds, -1 when the burst failed
@@ -194,6 +175,26 @@ double best_burst(const std::string &in, const std::string &out, int runs)
 }
 
 }  // namespace
+
+// Bytes in the regular files directly inside dir, and their count.
+double dir_bytes(const std::string &dir, int *files)
+{
+    double sum = 0;
+    *files = 0;
+    DIR *d = opendir(dir.c_str());
+    if (!d)
+        return 0;
+    while (struct dirent *e = readdir(d)) {
+        struct stat st;
+        std::string name = dir + "/" + e->d_name;
+        if (stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            sum += static_cast<double>(st.st_size);
+            ++*files;
+        }
+    }
+    closedir(d);
+    return sum;
+}
 
 // Stream data compressed with zlib when the benchmark has it, else in
 // stored blocks: either way a /FlateDecode stream that qpdf keeps as it is.

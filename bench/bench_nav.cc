@@ -8,8 +8,6 @@
 #include <cstdlib>
 #include <string>
 
-#include <dirent.h>
-#include <sys/stat.h>
 
 #include "bench.h"
 #include "rorezide.h"
@@ -178,18 +176,8 @@ std::string nav_pdf(bool with_nav)
 
 double dir_total(const std::string &dir)
 {
-    double sum = 0;
-    DIR *d = opendir(dir.c_str());
-    if (!d)
-        return 0;
-    while (struct dirent *e = readdir(d)) {
-        struct stat st;
-        std::string name = dir + "/" + e->d_name;
-        if (stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-            sum += static_cast<double>(st.st_size);
-    }
-    closedir(d);
-    return sum;
+    int files = 0;
+    return dir_bytes(dir, &files);
 }
 
 // Best wall time of three runs of a split call, -1 when one failed.

@@ -406,14 +406,23 @@ int run_outline(const command &cmd, invocation *inv)
     return 0;
 }
 
+// The first steps of the command's own splits: an output directory named,
+// the input loaded and allowed to be split. 0, or the status to end with.
+int open_for_split(const command &cmd, invocation *inv, loaded_doc *in)
+{
+    if (inv->operands[1].empty())
+        return report_error(cmd, "NULL or empty output directory");
+    if (load_for_split(inv->operands[0].c_str(), &in->doc) < 0)
+        return report_failure(cmd, *inv);
+    return 0;
+}
+
 int run_chapters(const command &cmd, invocation *inv)
 {
     const std::string &dir = inv->operands[1];
-    if (dir.empty())
-        return report_error(cmd, "NULL or empty output directory");
     loaded_doc in;
-    if (load_for_split(inv->operands[0].c_str(), &in.doc) < 0)
-        return report_failure(cmd, *inv);
+    if (int status = open_for_split(cmd, inv, &in))
+        return status;
     std::vector<outline_row> rows = outline_rows(in.doc);
     std::vector<chapter_file> files = chapters_plan(rows, inv->level, in.doc.pages.count);
     if (files.empty())
@@ -447,11 +456,9 @@ int run_chapters(const command &cmd, invocation *inv)
 int run_chunks_by_size(const command &cmd, invocation *inv)
 {
     const std::string &dir = inv->operands[1];
-    if (dir.empty())
-        return report_error(cmd, "NULL or empty output directory");
     loaded_doc in;
-    if (load_for_split(inv->operands[0].c_str(), &in.doc) < 0)
-        return report_failure(cmd, *inv);
+    if (int status = open_for_split(cmd, inv, &in))
+        return status;
     series_owner out;
     if (!(out.series = series_begin(&in.doc)))
         return report_failure(cmd, *inv);
